@@ -1,0 +1,107 @@
+#include "Server/Communication/Messages/MessageCodecFactory.h"
+
+#include <typeinfo>
+
+#include "QX/IllegalArgumentException.h"
+#include "Server/Communication/Messages/MessageCodecException.h"
+#include "Server/Communication/Messages/MessageContentTypeExtension.h"
+#include "Server/Communication/Messages/MessageDecoderExtension.h"
+#include "Server/Communication/Messages/MessageEncoderExtension.h"
+#include "Server/Communication/Messages/MessageExtensionRegistrator.h"
+#include "Varnhold/Common/ExtensionManager.h"
+
+namespace Varnhold::Server::Communication::Messages {
+namespace {
+
+constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
+
+// The key of one extension kind in the codec's format, built and interned once.
+class DispatchKey final {
+public:
+    DispatchKey(const std::type_info& kind, const QX::UniString& format)
+        : text_(BuildMessageExtensionKey(kind, format.GetUTF8())),
+          key_(Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView())) {}
+
+    Varnhold::Common::Extension* Find(const Message& message) const noexcept {
+        if (key_.IsValid()) {
+            return message.FindExtension(key_);
+        }
+        // No registration used the key when the codec was made; one may have been made since.
+        return message.FindExtension(Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView()));
+    }
+
+private:
+    QX::UniString text_;
+    Varnhold::Common::ExtensionKey key_;
+};
+
+[[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {
+    throw MessageCodecException(QX::UniString::Printf(text, typeid(message).name()), kSource, line);
+}
+
+}  // namespace
+
+// The codec behind MessageCodecFactory. Its three keys are built once, so a call costs two hash probes
+// without allocating, formatting or locking. Extensions live as long as the process, so a call uses the
+// registered extension directly instead of taking a counted reference to it: a shared count would be a
+// contended cache line when threads share a codec.
+class MessageCodecImpl final : public MessageCodec {
+public:
+    explicit MessageCodecImpl(const QX::UniString& format)
+        : format_(CheckFormat(format)),
+          contentTypeKey_(typeid(MessageContentTypeExtension), format_),
+          encoderKey_(typeid(MessageEncoderExtension), format_),
+          decoderKey_(typeid(MessageDecoderExtension), format_) {}
+    ~MessageCodecImpl() override = default;
+
+    using MessageCodec::Decode;
+    using MessageCodec::Encode;
+
+    QX::UniString GetContentType(const Message& message) const override {
+        auto* extension = contentTypeKey_.Find(message);
+        if (extension == nullptr) {
+            ThrowNotFound("Failed to get content type of message: '%s': message content type extension is not found.",
+                          message, __LINE__);
+        }
+        return static_cast<const MessageContentTypeExtension*>(extension)->GetContentType();
+    }
+
+    void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
+        auto* extension = encoderKey_.Find(message);
+        if (extension == nullptr) {
+            ThrowNotFound("Failed to encode message: '%s': message encoder extension is not found.", message, __LINE__);
+        }
+        static_cast<const MessageEncoderExtension*>(extension)->Encode(channel, message);
+    }
+
+    void Decode(QX::IBinaryChannel& channel, Message& message) const override {
+        auto* extension = decoderKey_.Find(message);
+        if (extension == nullptr) {
+            ThrowNotFound("Failed to decode message: '%s': message decoder extension is not found.", message, __LINE__);
+        }
+        static_cast<const MessageDecoderExtension*>(extension)->Decode(channel, message);
+    }
+
+private:
+    static const QX::UniString& CheckFormat(const QX::UniString& format) {
+        if (format.IsEmpty()) {
+            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid format: format is empty.");
+        }
+        return format;
+    }
+
+    QX::UniString format_;
+    DispatchKey contentTypeKey_;
+    DispatchKey encoderKey_;
+    DispatchKey decoderKey_;
+};
+
+QX::Ref<MessageCodec, QX::AtomicCounter> MessageCodecFactory::CreateCodec(const QX::UniString& format) {
+    return QX::Ref<MessageCodec, QX::AtomicCounter>(QX::MakeRef<MessageCodecImpl, QX::AtomicCounter>(format));
+}
+
+QX::Ref<MessageCodec, QX::AtomicCounter> MessageCodecFactory::CreateCodec(const MessageFormat& format) {
+    return CreateCodec(format.GetId());
+}
+
+}  // namespace Varnhold::Server::Communication::Messages

@@ -1,0 +1,13 @@
+// MessageParameters: the parameter names that both ends of the channel use.
+#pragma once
+
+namespace Varnhold::Server::Communication::Messages {
+
+class MessageParameters final {
+public:
+    MessageParameters() = delete;
+
+    static constexpr const char* const ConnectionIdParameter = "connection-id";
+};
+
+}  // namespace Varnhold::Server::Communication::Messages
