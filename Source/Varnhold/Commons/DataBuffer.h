@@ -82,8 +82,14 @@ public:
             ThrowBufferTooLarge();
         }
         if (total > capacity_) {
+            // `data` may point into this buffer, which the reallocation moves.
+            const bool inside = data >= data_ && data < data_ + size_;
+            const std::size_t offset = inside ? static_cast<std::size_t>(data - data_) : 0;
             Reallocate(static_cast<unsigned int>(std::min<std::size_t>(
                 std::max<std::size_t>(total, std::size_t(capacity_) * 2), 0xFFFFFFFFu)));
+            if (inside) {
+                data = data_ + offset;
+            }
         }
         std::memmove(data_ + size_, data, size);
         size_ = static_cast<unsigned int>(total);
