@@ -13,15 +13,12 @@
 #include "QX/OChannelX.h"
 
 namespace QX {
-namespace {
 
-[[noreturn]] void ThrowEndOfInput(unsigned int expected, unsigned int received) {
+void IBinaryChannel::ThrowEndOfInput(unsigned int expected, unsigned int received) {
     throw IOException(UniString::Printf("Unexpected end of input: %u bytes expected, %u received.", expected,
                                         received),
                       "QX/IBinaryChannel", __LINE__);
 }
-
-}  // namespace
 
 IBinaryChannel::~IBinaryChannel() = default;
 
@@ -138,12 +135,18 @@ void IChannelX::ReadBin(std::string& bytes, unsigned int size) {
         result.assign(window.data(), size);
         channel_.ConsumeWindow(size);
     } else {
+        // Grows by at most one chunk ahead of the bytes received, never to the announced size.
         unsigned int done = 0;
         while (done < size) {
-            const unsigned int chunk = std::min(size - done, ReadChunkSize);
-            result.resize(done + chunk);
-            channel_.ReadExact(result.data() + done, chunk);
-            done += chunk;
+            if (done == result.size()) {
+                result.resize(done + std::min(size - done, ReadChunkSize));
+            }
+            const unsigned int count =
+                channel_.ReadSome(result.data() + done, static_cast<unsigned int>(result.size()) - done);
+            if (count == 0) {
+                IBinaryChannel::ThrowEndOfInput(size, done);
+            }
+            done += count;
         }
     }
     bytes.swap(result);

@@ -47,6 +47,20 @@ public:
         }
         Read(buffer, size, ReadAll);
     }
+    // Reads up to `size` bytes, from the window when it holds any; 0 at the end of input.
+    unsigned int ReadSome(char* buffer, unsigned int size) {
+        const std::size_t held = static_cast<std::size_t>(windowEnd_ - windowCursor_);
+        if (held != 0) {
+            const unsigned int count = size < held ? size : static_cast<unsigned int>(held);
+            std::memcpy(buffer, windowCursor_, count);
+            windowCursor_ += count;
+            return count;
+        }
+        return size == 0 ? 0 : Read(buffer, size, 0);
+    }
+    // Raises QX::IOException (-7003) "Unexpected end of input: <expected> bytes expected, <received> received.".
+    [[noreturn]] static void ThrowEndOfInput(unsigned int expected, unsigned int received);
+
     // The bytes of the window that have not been consumed yet (empty when the channel has none).
     std::string_view GetWindow() const noexcept {
         return std::string_view(windowCursor_, static_cast<std::size_t>(windowEnd_ - windowCursor_));

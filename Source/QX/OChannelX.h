@@ -31,6 +31,8 @@ public:
     void Write(std::uint64_t value) { WriteInteger<std::uint64_t>(value); }
     // Throws QX::IllegalArgumentException (-50) for a text of 2^32 bytes or more.
     void Write(const UniString& value);
+    // A literal would otherwise convert to bool; write a UniString instead.
+    void Write(const char*) = delete;
 
     // Writes `size` raw bytes; nothing for 0.
     void WriteBin(const char* buffer, unsigned int size) { channel_.WriteFast(buffer, size); }

@@ -37,17 +37,8 @@ public:
     using ConstIterator = const T*;
 
     PagedArray() noexcept = default;
-    PagedArray(std::initializer_list<T> values) {
-        Reserve(static_cast<unsigned int>(values.size()));
-        for (const T& value : values) {
-            Append(value);
-        }
-    }
-    PagedArray(const PagedArray& other) {
-        Reserve(other.size_);
-        std::uninitialized_copy(other.data_, other.data_ + other.size_, data_);
-        size_ = other.size_;
-    }
+    PagedArray(std::initializer_list<T> values) { CopyFrom(values.begin(), values.size()); }
+    PagedArray(const PagedArray& other) { CopyFrom(other.data_, other.size_); }
     PagedArray(PagedArray&& other) noexcept { Swap(other); }
     PagedArray& operator=(const PagedArray& other) {
         if (this != &other) {
@@ -105,10 +96,14 @@ public:
     }
     template <class... Arguments>
     T& Emplace(Arguments&&... arguments) {
+        T* slot;
         if (size_ == capacity_) {
+            T made(std::forward<Arguments>(arguments)...);  // the arguments may refer into this array
             Grow(size_ + 1u);
+            slot = ::new (static_cast<void*>(data_ + size_)) T(std::move(made));
+        } else {
+            slot = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Arguments>(arguments)...);
         }
-        T* slot = ::new (static_cast<void*>(data_ + size_)) T(std::forward<Arguments>(arguments)...);
         ++size_;
         return *slot;
     }
@@ -157,6 +152,23 @@ public:
     }
 
 private:
+    void CopyFrom(const T* source, std::size_t count) {
+        if (count == 0) {
+            return;
+        }
+        if (count > 0xFFFFFFFFu) {
+            ThrowArrayTooLarge();
+        }
+        T* data = Allocate(static_cast<unsigned int>(count));
+        try {
+            std::uninitialized_copy(source, source + count, data);
+        } catch (...) {
+            Deallocate(data, static_cast<unsigned int>(count));
+            throw;
+        }
+        data_ = data;
+        size_ = capacity_ = static_cast<unsigned int>(count);
+    }
     static T* Allocate(unsigned int count) { return std::allocator<T>().allocate(count); }
     static void Deallocate(T* data, unsigned int count) noexcept {
         if (data != nullptr) {

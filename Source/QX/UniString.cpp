@@ -185,7 +185,8 @@ UniString UniString::Format(const char* format, const PrintfArgument* arguments,
     if (next != count) {
         QX_THROW(IllegalArgumentException, kSource, "Invalid format: more arguments than directives.");
     }
-    return FromValidUTF8(std::move(result));
+    // The arguments are valid text; the format's own bytes are not checked until here.
+    return FromUTF8Lossy(result);
 }
 
 }  // namespace QX

@@ -72,6 +72,7 @@ public:
     // Adopts text that the caller has already validated as UTF-8 (no check).
     static UniString FromValidUTF8(std::string_view text) { return UniString(std::string(text), Trusted{}); }
     static UniString FromValidUTF8(std::string&& text) noexcept { return UniString(std::move(text), Trusted{}); }
+    static UniString FromValidUTF8(const char* text) { return FromValidUTF8(std::string_view(text)); }
     // Converts UTF-8 that may be damaged: every invalid sequence becomes U+FFFD. Never throws for the text.
     static UniString FromUTF8Lossy(std::string_view text);
 

@@ -156,10 +156,10 @@ TEST(DataBufferTest, ReadFromThatEndsEarlyLeavesTheBufferUnchanged) {
         unsigned int size;
         const char* message;
     };
-    // A hostile size fails like any short input: the read asks for one chunk, never for the size announced.
+    // A hostile size fails like any short input, naming the size announced and the bytes that arrived.
     const Case cases[] = {
         {"one byte short", 5, "Unexpected end of input: 5 bytes expected, 4 received."},
-        {"hostile size", 0xFFFFFFFFu, "Unexpected end of input: 65536 bytes expected, 4 received."}};
+        {"hostile size", 0xFFFFFFFFu, "Unexpected end of input: 4294967295 bytes expected, 4 received."}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const unsigned int step : {1u, 4u}) {

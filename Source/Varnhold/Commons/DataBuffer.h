@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -83,15 +84,16 @@ public:
         }
         if (total > capacity_) {
             // `data` may point into this buffer, which the reallocation moves.
-            const bool inside = data >= data_ && data < data_ + size_;
-            const std::size_t offset = inside ? static_cast<std::size_t>(data - data_) : 0;
+            const auto address = reinterpret_cast<std::uintptr_t>(data);
+            const auto begin = reinterpret_cast<std::uintptr_t>(data_);
+            const bool inside = address >= begin && address < begin + size_;
+            const std::size_t offset = address - begin;
             Reallocate(static_cast<unsigned int>(std::min<std::size_t>(
                 std::max<std::size_t>(total, std::size_t(capacity_) * 2), 0xFFFFFFFFu)));
-            if (inside) {
-                data = data_ + offset;
-            }
+            std::memmove(data_ + size_, inside ? data_ + offset : data, size);
+        } else {
+            std::memmove(data_ + size_, data, size);
         }
-        std::memmove(data_ + size_, data, size);
         size_ = static_cast<unsigned int>(total);
     }
     void Append(const DataBuffer& other) { Append(other.data_, other.size_); }
@@ -110,11 +112,17 @@ public:
             result.Reserve(size);
         }
         while (result.size_ < size) {
-            const unsigned int chunk = std::min(size - result.size_, ReadChunkSize);
-            // Grows by whole chunks (realloc extends large blocks in place), never by the announced size.
-            result.Reserve(result.size_ + chunk);
-            channel.ReadExact(reinterpret_cast<char*>(result.data_ + result.size_), chunk);
-            result.size_ += chunk;
+            // Grows by at most one chunk ahead of the bytes received (realloc extends large blocks in place),
+            // never to the announced size.
+            if (result.size_ == result.capacity_) {
+                result.Reallocate(result.size_ + std::min(size - result.size_, ReadChunkSize));
+            }
+            const unsigned int count =
+                channel.ReadSome(reinterpret_cast<char*>(result.data_ + result.size_), result.capacity_ - result.size_);
+            if (count == 0) {
+                QX::IBinaryChannel::ThrowEndOfInput(size, result.size_);
+            }
+            result.size_ += count;
         }
         Swap(result);
     }

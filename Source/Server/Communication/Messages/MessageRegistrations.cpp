@@ -3,6 +3,19 @@
 // that they are constructed in the order of the list, and so that a static link that takes in the message
 // base takes them in too (see Message.cpp).
 #include "Server/Communication/Messages/BinaryMessageFormat.h"
+#include "Server/Communication/Messages/EntityMessageExtensions.h"
+#include "Server/Communication/Messages/Extensions/AuthenticationMessageExtensions.h"
+#include "Server/Communication/Messages/Extensions/ContainerMessageExtensions.h"
+#include "Server/Communication/Messages/Extensions/MultipartMessageExtensions.h"
+#include "Server/Communication/Messages/Extensions/ErrorMessageExtensions.h"
+#include "Server/Communication/Messages/Extensions/ScalarMessageExtensions.h"
+#include "Server/Communication/Messages/AuthenticationRequestMessage.h"
+#include "Server/Communication/Messages/AuthenticationResultMessage.h"
+#include "Server/Communication/Messages/ErrorMessage.h"
+#include "Server/Communication/Messages/JsonDataContainerBooleanMessage.h"
+#include "Server/Communication/Messages/JsonDataContainerServiceVersionMessage.h"
+#include "Server/Communication/Messages/JsonDetailedErrorMessage.h"
+#include "Server/Communication/Messages/MultipartMessage.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
 #include "Server/Communication/Messages/MessageContentTypeExtension.h"
 #include "Server/Communication/Messages/MessageDecoderExtension.h"
@@ -30,9 +43,14 @@ namespace {
     VARNHOLD_REGISTER(Format, Class, Extensions::Format##Class##DecoderExtension, MessageDecoderExtension,           \
                       VARNHOLD_FORMAT_ID_##Format)
 
+#define VARNHOLD_JSON_CONTAINER_MESSAGE(Class, TypeName)                                                           \
+    VARNHOLD_REGISTER(Json, Class, Extensions::Class##ContentTypeExtension, MessageContentTypeExtension, "json")      \
+    VARNHOLD_REGISTER(Json, Class, Extensions::Class##EncoderExtension, MessageEncoderExtension, "json")              \
+    VARNHOLD_REGISTER(Json, Class, Extensions::Class##DecoderExtension, MessageDecoderExtension, "json")
+
 #define VARNHOLD_ENTITY_REGISTER(Format, Template, Entity, Kind)                                                    \
-    const MessageExtensionRegistrator<Template<Communication::Entity, Message>,                                     \
-                                      Template##Kind<Communication::Entity, Message, Format##MessageFormat>,        \
+    const MessageExtensionRegistrator<Template<::Communication::Entity, Message>,                                     \
+                                      Template##Kind<::Communication::Entity, Message, Format##MessageFormat>,        \
                                       Message##Kind>                                                                \
         Format##Template##Entity##Kind##Registrator(Format##MessageFormat::GetInstance());
 

@@ -1,0 +1,90 @@
+// Helpers shared by the message tests: codecs, encoding to bytes, decoding from bytes, hex literals and
+// capturing an exception to look at its text, code and cause.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "QX/MemoryIBinaryChannel.h"
+#include "QX/MemoryOBinaryChannel.h"
+#include "QX/QXException.h"
+#include "Server/Communication/Messages/BinaryMessageFormat.h"
+#include "Server/Communication/Messages/JsonMessageFormat.h"
+#include "Server/Communication/Messages/MessageCodecFactory.h"
+
+namespace MessageTest {
+
+namespace Messages = Varnhold::Server::Communication::Messages;
+
+inline const Messages::MessageCodec& Binary() {
+    static const auto codec = Messages::MessageCodecFactory::CreateCodec(Messages::BinaryMessageFormat::GetInstance());
+    return *codec;
+}
+
+inline const Messages::MessageCodec& Json() {
+    static const auto codec = Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance());
+    return *codec;
+}
+
+inline std::string Encode(const Messages::MessageCodec& codec, const Messages::Message& message) {
+    QX::MemoryOBinaryChannel output;
+    codec.Encode(output, message);
+    return output.ToString();
+}
+
+// Decodes `bytes` into `message` and checks that the decoder read all of them.
+inline void Decode(const Messages::MessageCodec& codec, std::string_view bytes, Messages::Message& message) {
+    QX::MemoryIBinaryChannel input(bytes);
+    codec.Decode(input, message);
+    EXPECT_EQ(input.GetPosition(), bytes.size()) << "the decoder left bytes unread";
+}
+
+// Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
+inline std::string Hex(std::string_view digits) {
+    std::string bytes;
+    int high = -1;
+    for (char c : digits) {
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            continue;
+        }
+        const int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+        if (high < 0) {
+            high = nibble;
+        } else {
+            bytes.push_back(static_cast<char>(high * 16 + nibble));
+            high = -1;
+        }
+    }
+    return bytes;
+}
+
+// What an operation raised: the exception's class name, text, code and its cause's text (empty if none).
+struct Failure {
+    std::string name;
+    std::string message;
+    int code = 0;
+    std::string cause;
+    bool raised = false;
+};
+
+inline Failure Catch(const std::function<void()>& operation) {
+    Failure failure;
+    try {
+        operation();
+    } catch (const QXException& e) {
+        failure.raised = true;
+        failure.name = e.GetName();
+        failure.message = e.GetMessage().ToStdString();
+        failure.code = e.GetErrorCode();
+        if (e.GetCause() != nullptr) {
+            failure.cause = e.GetCause()->GetMessage().ToStdString();
+        }
+    }
+    return failure;
+}
+
+}  // namespace MessageTest

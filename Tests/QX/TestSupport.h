@@ -1,0 +1,79 @@
+// Helpers shared by the tests of the foundation layer: printing texts in failure messages, checking a
+// raised exception (exact class, message and error code) and spelling byte strings as tables of values.
+//
+//   EXPECT_TRUE(QXTest::Throws<QX::IOException>([&] { input.ReadBool(); }, "Invalid boolean: ...", -7003));
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <initializer_list>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "QX/QXException.h"
+#include "QX/UniString.h"
+
+namespace QX {
+
+// Found by GoogleTest through argument-dependent lookup.
+inline void PrintTo(const UniString& text, std::ostream* stream) {
+    *stream << '"' << text.ToStringView() << '"';
+}
+
+}  // namespace QX
+
+namespace QXTest {
+
+// Succeeds when `action` raises exactly the class E (not a subclass of it) with `message` and `code`.
+template <class E, class Action>
+testing::AssertionResult Throws(Action&& action, std::string_view message, int code) {
+    try {
+        action();
+    } catch (const E& e) {
+        if (typeid(e) != typeid(E)) {
+            return testing::AssertionFailure() << "raised the subclass " << e.GetName();
+        }
+        if (e.GetMessage().ToStringView() != message) {
+            return testing::AssertionFailure()
+                   << "raised \"" << e.GetMessage().ToStringView() << "\" instead of \"" << message << '"';
+        }
+        if (e.GetErrorCode() != code) {
+            return testing::AssertionFailure()
+                   << "raised code " << e.GetErrorCode() << " instead of " << code;
+        }
+        return testing::AssertionSuccess();
+    } catch (const QXException& e) {
+        return testing::AssertionFailure()
+               << "raised " << e.GetName() << ": " << e.GetMessage().ToStringView();
+    } catch (const std::exception& e) {
+        return testing::AssertionFailure() << "raised " << typeid(e).name() << ": " << e.what();
+    }
+    return testing::AssertionFailure() << "raised nothing";
+}
+
+// The bytes with the given values, e.g. Bytes({0x00, 0xFF}).
+inline std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) {
+        bytes += static_cast<char>(value);
+    }
+    return bytes;
+}
+
+// `size` bytes of a pattern that does not repeat with a short period, so misplaced blocks show.
+inline std::string Pattern(std::size_t size) {
+    std::string bytes(size, '\0');
+    unsigned int state = 0x2545F491u;
+    for (char& byte : bytes) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+}  // namespace QXTest
