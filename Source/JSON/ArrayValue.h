@@ -16,7 +16,8 @@ class VARNHOLD_EXPORT ArrayValue final : public Value {
 public:
     // The value as an ArrayValue sharing its count, or a null reference when `value` is null or of another
     // kind (using that reference raises QX::NullReferenceException "Null reference.", -50).
-    [[nodiscard]] static QX::Ref<ArrayValue, QX::Counter> Cast(const QX::Ref<Value, QX::Counter>& value) noexcept {
+    [[nodiscard]] static QX::Ref<ArrayValue, QX::Counter> Cast(
+        const QX::Ref<Value, QX::Counter>& value) noexcept {
         Value* node = value.Get();
         return node != nullptr && node->GetType() == ArrayType
                    ? QX::Ref<ArrayValue, QX::Counter>(value, static_cast<ArrayValue*>(node))

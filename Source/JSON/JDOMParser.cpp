@@ -29,6 +29,8 @@ constexpr const char* Source = "JSON/JDOMParser";
 constexpr std::size_t RetainedCapacity = 256 * 1024;
 // What a thread's buffers start with; small documents never make them grow.
 constexpr std::size_t InitialCapacity = 4096;
+// How far beyond the bytes that have arrived the buffer is made ready for more.
+constexpr std::size_t ReadAhead = 64 * 1024;
 // simdjson refuses a non-empty container at its own max_depth level but accepts an empty one there, so it
 // is configured one level deeper and the builder applies MaxNestingDepth exactly.
 constexpr std::size_t SimdjsonMaxDepth = JDOMParser::MaxNestingDepth + 1;
@@ -102,8 +104,8 @@ private:
     const char* reason = simdjson::error_message(error);
     const std::size_t length = std::strlen(reason);
     const bool period = length != 0 && reason[length - 1] == '.';
-    throw JSONException(QX::UniString::Printf("Failed to parse JSON: %s%s", reason, period ? "" : "."), Source,
-                        __LINE__);
+    throw JSONException(QX::UniString::Printf("Failed to parse JSON: %s%s", reason, period ? "" : "."),
+                        Source, __LINE__);
 }
 
 [[noreturn]] void ThrowTooLarge() {
@@ -133,10 +135,12 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
     if (window.size() > JDOMParser::MaxDocumentSize) {
         ThrowTooLarge();
     }
+    // What a channel says is still to come may be what a peer announced: it never makes the parser reserve
+    // more than a step ahead of the bytes that have arrived.
     std::size_t expected = window.size();
     const unsigned int available = channel.Available();
     if (available != QX::IBinaryChannel::UnknownAvailable) {
-        expected = std::max(expected, std::min<std::size_t>(available, JDOMParser::MaxDocumentSize));
+        expected = std::max<std::size_t>(expected, std::min<std::size_t>(available, expected + ReadAhead));
     }
     // One byte more than expected, so that the read answering the end finds room and needs no growth.
     ReserveBuffer(state, expected + 1, 0);
@@ -150,7 +154,8 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
             ReserveBuffer(state, size + 1, size);
         }
         const std::size_t room = std::min<std::size_t>(state.bufferSize - size, UINT_MAX);
-        const unsigned int count = channel.Read(state.buffer.get() + size, static_cast<unsigned int>(room), 0);
+        const unsigned int count =
+            channel.Read(state.buffer.get() + size, static_cast<unsigned int>(room), 0);
         if (count == 0) {
             return size;
         }
@@ -163,7 +168,8 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
 
 class TreeBuilder final {
 public:
-    TreeBuilder(Document& document, std::vector<Frame>& frames) noexcept : document_(document), frames_(frames) {}
+    TreeBuilder(Document& document, std::vector<Frame>& frames) noexcept
+        : document_(document), frames_(frames) {}
 
     Value* Build(simdjson::dom::element root) {
         frames_.clear();
@@ -285,11 +291,10 @@ private:
     void CompleteObject(ObjectValue& object) {
         const TreeAccess::Member* duplicate = TreeAccess::CompleteObject(document_, object);
         if (duplicate != nullptr) {
-            throw JSONException(
-                QX::UniString::Printf("Failed to parse JSON: duplicate member name '%T'.",
-                                      QX::UniString::FromValidUTF8(std::string_view(duplicate->name,
-                                                                                    duplicate->nameSize))),
-                Source, __LINE__);
+            throw JSONException(QX::UniString::Printf("Failed to parse JSON: duplicate member name '%T'.",
+                                                      QX::UniString::FromValidUTF8(std::string_view(
+                                                          duplicate->name, duplicate->nameSize))),
+                                Source, __LINE__);
         }
     }
 
@@ -312,7 +317,8 @@ QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size) {
     if (error != simdjson::SUCCESS) {
         ThrowParseError(error);
     }
-    Document* document = Document::Create(std::min(size * FirstBlockPerByte + FirstBlockExtra, FirstBlockLimit));
+    Document* document =
+        Document::Create(std::min(size * FirstBlockPerByte + FirstBlockExtra, FirstBlockLimit));
     // The reference owns the document from here on, also when building fails.
     QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
     Value* tree = TreeBuilder(*document, state.frames).Build(root);
@@ -325,7 +331,8 @@ JDOMParser::JDOMParser() noexcept = default;
 
 QX::Ref<Value, QX::Counter> JDOMParser::Parse(QX::IBinaryChannel& channel, bool flag) {
     if (flag) {
-        QX_THROW(QX::IllegalArgumentException, Source, "Invalid parser mode: only strict parsing is supported.");
+        QX_THROW(QX::IllegalArgumentException, Source,
+                 "Invalid parser mode: only strict parsing is supported.");
     }
     StateLease lease;
     const std::size_t size = ReadChannel(channel, lease.Get());

@@ -19,7 +19,8 @@ namespace JSON {
 class VARNHOLD_EXPORT MemberName final {
 public:
     // A null pointer is taken as the empty name.
-    MemberName(const char* name) noexcept : view_(name != nullptr ? std::string_view(name) : std::string_view()) {}
+    MemberName(const char* name) noexcept
+        : view_(name != nullptr ? std::string_view(name) : std::string_view()) {}
     MemberName(std::string_view name) noexcept : view_(name) {}
     MemberName(const std::string& name) noexcept : view_(name) {}
     MemberName(const QX::UniString& name) noexcept : view_(name.ToStringView()) {}

@@ -1,9 +1,10 @@
+#include "JSON/NumberValue.h"
+
 #include <cstdint>
 #include <limits>
 
 #include "JSON/Detail/Tree.h"
 #include "JSON/JSONException.h"
-#include "JSON/NumberValue.h"
 
 namespace JSON {
 namespace {
@@ -14,7 +15,9 @@ constexpr const char* Source = "JSON/NumberValue";
 constexpr double TwoTo63 = 9223372036854775808.0;
 constexpr double TwoTo64 = 18446744073709551616.0;
 
-[[noreturn]] void ThrowNotInteger() { QX_THROW(JSONException, Source, "Number is not an integer."); }
+[[noreturn]] void ThrowNotInteger() {
+    QX_THROW(JSONException, Source, "Number is not an integer.");
+}
 
 }  // namespace
 

@@ -21,7 +21,8 @@ class VARNHOLD_EXPORT NumberValue final : public Value {
 public:
     // The value as a NumberValue sharing its count, or a null reference when `value` is null or of another
     // kind (using that reference raises QX::NullReferenceException "Null reference.", -50).
-    [[nodiscard]] static QX::Ref<NumberValue, QX::Counter> Cast(const QX::Ref<Value, QX::Counter>& value) noexcept {
+    [[nodiscard]] static QX::Ref<NumberValue, QX::Counter> Cast(
+        const QX::Ref<Value, QX::Counter>& value) noexcept {
         Value* node = value.Get();
         return node != nullptr && node->GetType() == NumberType
                    ? QX::Ref<NumberValue, QX::Counter>(value, static_cast<NumberValue*>(node))
@@ -41,7 +42,8 @@ public:
     // (above 2^63 - 1) (-7003).
     [[nodiscard]] std::int64_t GetInt64() const;
     // Any double, and integers of magnitude up to 2^53 or otherwise exactly representable.
-    // Throws JSON::JSONException "Number is not exactly representable as a double." for other integers (-7003).
+    // Throws JSON::JSONException "Number is not exactly representable as a double." for other integers
+    // (-7003).
     [[nodiscard]] double GetDouble() const;
 
 private:

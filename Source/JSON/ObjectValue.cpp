@@ -16,7 +16,9 @@ namespace {
 constexpr const char* Source = "JSON/ObjectValue";
 
 // The name for a message; names from callers may be any bytes.
-QX::UniString NameText(std::string_view name) { return QX::UniString::FromUTF8Lossy(name); }
+QX::UniString NameText(std::string_view name) {
+    return QX::UniString::FromUTF8Lossy(name);
+}
 
 [[noreturn]] void ThrowMemberError(const char* format, std::string_view name, unsigned int line) {
     throw JSONException(QX::UniString::Printf(format, NameText(name)), Source, line);
@@ -55,9 +57,10 @@ const ObjectValue::Member* ObjectValue::Find(std::string_view name) const noexce
         return nullptr;
     }
     const std::uint32_t* end = sortedIndexes_ + size_;
-    const std::uint32_t* found = std::lower_bound(
-        sortedIndexes_, end, name,
-        [this](std::uint32_t index, std::string_view key) { return Detail::NameLess(NameOf(members_[index]), key); });
+    const std::uint32_t* found =
+        std::lower_bound(sortedIndexes_, end, name, [this](std::uint32_t index, std::string_view key) {
+            return Detail::NameLess(NameOf(members_[index]), key);
+        });
     if (found != end && Detail::NameEqual(members_[*found].name, members_[*found].nameSize, name)) {
         return &members_[*found];
     }
@@ -139,7 +142,8 @@ bool ObjectValue::GetOptionalMember(MemberName name, QX::Ref<ObjectValue, QX::Co
 }
 
 void ObjectValue::EnumerateMembers(
-    const std::function<void(std::string_view name, const QX::Ref<Value, QX::Counter>& value)>& visitor) const {
+    const std::function<void(std::string_view name, const QX::Ref<Value, QX::Counter>& value)>& visitor)
+    const {
     for (std::uint32_t i = 0; i < size_; ++i) {
         visitor(NameOf(members_[i]), MakeReference(members_[i].value));
     }
@@ -163,7 +167,8 @@ const TreeAccess::Member* TreeAccess::CompleteObject(Document& document, ObjectV
     }
     // A large object keeps its members ordered by name: duplicates become neighbours (n log n on any
     // input), and lookups later search instead of scanning.
-    auto* indexes = static_cast<std::uint32_t*>(document.AllocateNodes(sizeof(std::uint32_t) * std::size_t(size)));
+    auto* indexes =
+        static_cast<std::uint32_t*>(document.AllocateNodes(sizeof(std::uint32_t) * std::size_t(size)));
     for (std::uint32_t i = 0; i < size; ++i) {
         indexes[i] = i;
     }

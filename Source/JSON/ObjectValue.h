@@ -27,7 +27,8 @@ class VARNHOLD_EXPORT ObjectValue final : public Value {
 public:
     // The value as an ObjectValue sharing its count, or a null reference when `value` is null or of another
     // kind (using that reference raises QX::NullReferenceException "Null reference.", -50).
-    [[nodiscard]] static QX::Ref<ObjectValue, QX::Counter> Cast(const QX::Ref<Value, QX::Counter>& value) noexcept {
+    [[nodiscard]] static QX::Ref<ObjectValue, QX::Counter> Cast(
+        const QX::Ref<Value, QX::Counter>& value) noexcept {
         Value* node = value.Get();
         return node != nullptr && node->GetType() == ObjectType
                    ? QX::Ref<ObjectValue, QX::Counter>(value, static_cast<ObjectValue*>(node))
@@ -41,16 +42,16 @@ public:
     [[nodiscard]] QX::Ref<Value, QX::Counter> GetMember(MemberName name) const noexcept;
 
     // Each GetMandatoryMember returns only with `out` set to the member's value; on failure `out` is left
-    // as it was and JSON::JSONException (-7003) is raised:
-    //   "Mandatory member '<name>' is missing."           no such member (every overload)
-    //   "Member '<name>' is not a string."                 (QX::UniString)
-    //   "Member '<name>' is not a number."                 (unsigned int, std::uint64_t)
-    //   "Member '<name>' is not an integer."               a fraction or exponent (unsigned int, std::uint64_t)
-    //   "Member '<name>' is out of range for unsigned int." negative or above 4294967295 (unsigned int)
-    //   "Member '<name>' is out of range for std::uint64_t." negative (std::uint64_t)
-    //   "Member '<name>' is not a boolean."                (bool)
-    //   "Member '<name>' is not an array."                 (QX::Ref<JSON::ArrayValue, QX::Counter>)
-    //   "Member '<name>' is not an object."                (QX::Ref<JSON::ObjectValue, QX::Counter>)
+    // as it was and JSON::JSONException (-7003) is raised with one of these texts:
+    // - "Mandatory member '<name>' is missing." (any overload);
+    // - "Member '<name>' is not a string." (QX::UniString);
+    // - "Member '<name>' is not a number." (unsigned int, std::uint64_t);
+    // - "Member '<name>' is not an integer." for a fraction or exponent (unsigned int, std::uint64_t);
+    // - "Member '<name>' is out of range for unsigned int." when negative or above 4294967295;
+    // - "Member '<name>' is out of range for std::uint64_t." when negative;
+    // - "Member '<name>' is not a boolean." (bool);
+    // - "Member '<name>' is not an array." (QX::Ref<JSON::ArrayValue, QX::Counter>);
+    // - "Member '<name>' is not an object." (QX::Ref<JSON::ObjectValue, QX::Counter>).
     // The QX::Ref<JSON::Value, QX::Counter> overload takes a member of any kind, null included.
     void GetMandatoryMember(MemberName name, QX::UniString& out) const;
     void GetMandatoryMember(MemberName name, unsigned int& out) const;
@@ -67,8 +68,8 @@ public:
 
     // Calls `visitor` for each member in document order; what the visitor throws propagates. The name
     // views stay valid while a reference to the tree lives.
-    void EnumerateMembers(
-        const std::function<void(std::string_view name, const QX::Ref<Value, QX::Counter>& value)>& visitor) const;
+    void EnumerateMembers(const std::function<void(std::string_view name,
+                                                   const QX::Ref<Value, QX::Counter>& value)>& visitor) const;
 
 private:
     friend class Detail::TreeAccess;

@@ -15,10 +15,9 @@ namespace {
 using Detail::TreeAccess;
 
 constexpr const char* Source = "JSON/SAJWriter";
-// Levels whose kind is kept in the inline bit set.
-constexpr unsigned int InlineLevels = 64;
-
-[[noreturn]] void ThrowMisuse(const char* text, unsigned int line) { throw JSONException(text, Source, line); }
+[[noreturn]] void ThrowMisuse(const char* text, unsigned int line) {
+    throw JSONException(text, Source, line);
+}
 
 // For each byte: 0 when it is written as it is, otherwise the letter of its escape ('u' for \u00XX).
 constexpr std::array<char, 256> EscapeTable = [] {
@@ -62,10 +61,6 @@ SAJWriter::SAJWriter(QX::OBinaryChannel& channel, bool pretty, int indentation)
 
 // Nothing is written here: a complete document has been handed over already, an incomplete one is dropped.
 SAJWriter::~SAJWriter() = default;
-
-bool SAJWriter::IsObjectAt(unsigned int level) const noexcept {
-    return level < InlineLevels ? ((levelKinds_ >> level) & 1u) != 0 : deepLevelKinds_[level - InlineLevels];
-}
 
 void SAJWriter::PushLevel(bool object) {
     if (depth_ < InlineLevels) {
@@ -142,7 +137,8 @@ void SAJWriter::EndContainer(bool object) {
 
 void SAJWriter::WriteName(std::string_view name, bool trusted) {
     if (depth_ == 0 || !IsObjectAt(depth_ - 1)) {
-        ThrowMisuse("Invalid JSON writer use: a member name is only allowed directly inside an object.", __LINE__);
+        ThrowMisuse("Invalid JSON writer use: a member name is only allowed directly inside an object.",
+                    __LINE__);
     }
     if (nameWritten_) {
         ThrowMisuse("Invalid JSON writer use: a member name must be followed by its value.", __LINE__);
@@ -165,13 +161,21 @@ void SAJWriter::WriteName(std::string_view name, bool trusted) {
     nameWritten_ = true;
 }
 
-void SAJWriter::WriteStartObject() { StartContainer(true); }
+void SAJWriter::WriteStartObject() {
+    StartContainer(true);
+}
 
-void SAJWriter::WriteEndObject() { EndContainer(true); }
+void SAJWriter::WriteEndObject() {
+    EndContainer(true);
+}
 
-void SAJWriter::WriteStartArray() { StartContainer(false); }
+void SAJWriter::WriteStartArray() {
+    StartContainer(false);
+}
 
-void SAJWriter::WriteEndArray() { EndContainer(false); }
+void SAJWriter::WriteEndArray() {
+    EndContainer(false);
+}
 
 void SAJWriter::WriteStartArrayMember(MemberName name) {
     WriteName(name.GetView(), false);
@@ -183,7 +187,9 @@ void SAJWriter::WriteStartObjectMember(MemberName name) {
     StartContainer(true);
 }
 
-void SAJWriter::WriteMemberName(MemberName name) { WriteName(name.GetView(), false); }
+void SAJWriter::WriteMemberName(MemberName name) {
+    WriteName(name.GetView(), false);
+}
 
 void SAJWriter::WriteMember(MemberName name, const QX::UniString& value) {
     WriteName(name.GetView(), false);
@@ -229,7 +235,11 @@ void SAJWriter::Write(const QX::UniString& value) {
     EndValue();
 }
 
-void SAJWriter::Write(unsigned int value) { Write(static_cast<std::uint64_t>(value)); }
+void SAJWriter::Write(unsigned int value) {
+    BeginValue();
+    WriteUnsigned(value);
+    EndValue();
+}
 
 void SAJWriter::Write(std::uint64_t value) {
     BeginValue();
@@ -332,8 +342,8 @@ void SAJWriter::WriteScalar(const Value& value) {
         case TreeAccess::Representation::Double: {
             written = std::to_chars(digits, digits + sizeof digits, TreeAccess::GetDouble(number));
             // A whole double ("1.0" reads as 1) keeps a fraction, so that it reads back as a double.
-            if (std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)).find_first_of(".e") ==
-                std::string_view::npos) {
+            if (std::string_view(digits, static_cast<std::size_t>(written.ptr - digits))
+                    .find_first_of(".e") == std::string_view::npos) {
                 *written.ptr++ = '.';
                 *written.ptr++ = '0';
             }

@@ -57,6 +57,8 @@ public:
     SAJWriter& operator=(const SAJWriter&) = delete;
     ~SAJWriter();
 
+    // Each operation below raises the misuse JSONException listed above when the call does not fit where
+    // the document stands, and what the channel raises.
     void WriteStartObject();
     void WriteEndObject();
     void WriteStartArray();
@@ -118,7 +120,10 @@ private:
     }
     void AppendLarge(const char* data, std::size_t size);
     void FlushBuffer();
-    bool IsObjectAt(unsigned int level) const noexcept;
+    bool IsObjectAt(unsigned int level) const noexcept {
+        return level < InlineLevels ? ((levelKinds_ >> level) & 1u) != 0
+                                    : deepLevelKinds_[level - InlineLevels];
+    }
     void PushLevel(bool object);
     void PopLevel() noexcept;
 
@@ -131,6 +136,9 @@ private:
     bool nameWritten_ = false;
     // The top-level value is complete.
     bool complete_ = false;
+    // Levels whose kind is kept in the inline bit set.
+    static constexpr unsigned int InlineLevels = 64;
+
     // Number of open arrays and objects; the kinds of the first 64 levels are bits of levelKinds_ (set for
     // an object), deeper ones are in deepLevelKinds_.
     unsigned int depth_ = 0;

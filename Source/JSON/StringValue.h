@@ -19,7 +19,8 @@ class VARNHOLD_EXPORT StringValue final : public Value {
 public:
     // The value as a StringValue sharing its count, or a null reference when `value` is null or of another
     // kind (using that reference raises QX::NullReferenceException "Null reference.", -50).
-    [[nodiscard]] static QX::Ref<StringValue, QX::Counter> Cast(const QX::Ref<Value, QX::Counter>& value) noexcept {
+    [[nodiscard]] static QX::Ref<StringValue, QX::Counter> Cast(
+        const QX::Ref<Value, QX::Counter>& value) noexcept {
         Value* node = value.Get();
         return node != nullptr && node->GetType() == StringType
                    ? QX::Ref<StringValue, QX::Counter>(value, static_cast<StringValue*>(node))

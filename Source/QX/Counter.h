@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstddef>
 
+#include "QX/Export.h"
+
 namespace QX {
 
-class Counter final {
+class VARNHOLD_EXPORT Counter final {
 public:
     Counter() noexcept = default;
     Counter(const Counter&) = delete;
@@ -24,7 +26,7 @@ private:
     std::size_t count_ = 1;
 };
 
-class AtomicCounter final {
+class VARNHOLD_EXPORT AtomicCounter final {
 public:
     AtomicCounter() noexcept = default;
     AtomicCounter(const AtomicCounter&) = delete;

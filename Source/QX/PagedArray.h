@@ -28,7 +28,7 @@ namespace QX {
 [[noreturn]] VARNHOLD_EXPORT void ThrowArrayTooLarge();
 
 template <class T, unsigned int PageSize = 8>
-class PagedArray {
+class VARNHOLD_EXPORT PagedArray {
     static_assert(PageSize > 0, "a page holds at least one entry");
 
 public:

@@ -24,7 +24,7 @@ namespace QX {
 
 // The shared count of one or more references and the way to dispose of what they own.
 template <class C>
-class RefControl {
+class VARNHOLD_EXPORT RefControl {
 public:
     RefControl() noexcept = default;
     RefControl(const RefControl&) = delete;
@@ -82,7 +82,7 @@ private:
 }  // namespace Detail
 
 template <class T, class C>
-class Ref {
+class VARNHOLD_EXPORT Ref {
 public:
     using ElementType = T;
     using CounterType = C;

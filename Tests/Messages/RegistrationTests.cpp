@@ -34,7 +34,7 @@ const Pair kCatalogue[] = {
 };
 
 // The (class, format) pairs that exist so far; every pair holds three registrations.
-constexpr std::size_t kExpectedPairs = 32;
+constexpr std::size_t kExpectedPairs = 33;
 
 }  // namespace
 

@@ -58,7 +58,8 @@ private:
         Block* next;
     };
 
-    Document(char* begin, std::size_t size) noexcept : low_(begin), high_(begin + size), lastBlockSize_(size) {}
+    Document(char* begin, std::size_t size) noexcept
+        : low_(begin), high_(begin + size), lastBlockSize_(size) {}
     ~Document() override = default;
     void Dispose() noexcept override;
     void Grow(std::size_t size);
@@ -117,7 +118,9 @@ public:
     static const Member& GetMember(const ObjectValue& object, std::uint32_t index) noexcept {
         return object.members_[index];
     }
-    static Representation GetRepresentation(const NumberValue& number) noexcept { return number.representation_; }
+    static Representation GetRepresentation(const NumberValue& number) noexcept {
+        return number.representation_;
+    }
     static std::int64_t GetSigned(const NumberValue& number) noexcept { return number.signed_; }
     static std::uint64_t GetUnsigned(const NumberValue& number) noexcept { return number.unsigned_; }
     static double GetDouble(const NumberValue& number) noexcept { return number.double_; }

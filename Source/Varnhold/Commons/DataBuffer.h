@@ -26,7 +26,7 @@ namespace Varnhold::Commons {
 [[noreturn]] VARNHOLD_EXPORT void ThrowBufferTooLarge();
 
 template <class T>
-class DataBuffer {
+class VARNHOLD_EXPORT DataBuffer {
     static_assert(std::is_same_v<T, unsigned char> || std::is_same_v<T, char>, "a DataBuffer holds bytes");
 
 public:

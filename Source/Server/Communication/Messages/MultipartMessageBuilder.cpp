@@ -6,7 +6,7 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-MultipartMessageBuilder::MultipartMessageBuilder(MessageCodec& codec) : codec_(codec) {}
+MultipartMessageBuilder::MultipartMessageBuilder(const MessageCodec& codec) : codec_(codec) {}
 MultipartMessageBuilder::~MultipartMessageBuilder() = default;
 
 MultipartMessageBuilder& MultipartMessageBuilder::AppendMessage(const Message& message) {
@@ -34,7 +34,7 @@ const MultipartPart& PartAt(const MultipartMessage& message, unsigned int index)
 }
 }  // namespace
 
-MultipartMessageDecoder::MultipartMessageDecoder(MessageCodec& codec) : codec_(codec) {}
+MultipartMessageDecoder::MultipartMessageDecoder(const MessageCodec& codec) : codec_(codec) {}
 MultipartMessageDecoder::~MultipartMessageDecoder() = default;
 
 void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsigned int index, Message& target) {

@@ -14,7 +14,7 @@ namespace Varnhold::Server::Communication::Messages {
 
 class VARNHOLD_EXPORT MultipartMessageBuilder final {
 public:
-    explicit MultipartMessageBuilder(MessageCodec& codec);
+    explicit MultipartMessageBuilder(const MessageCodec& codec);
     MultipartMessageBuilder(const MultipartMessageBuilder&) = delete;
     MultipartMessageBuilder& operator=(const MultipartMessageBuilder&) = delete;
     ~MultipartMessageBuilder();
@@ -27,7 +27,7 @@ public:
 
 private:
     MultipartMessage message_;
-    MessageCodec& codec_;
+    const MessageCodec& codec_;
 };
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -19,7 +19,7 @@ namespace Varnhold::Server::Communication::Messages {
 
 class VARNHOLD_EXPORT MultipartMessageDecoder final {
 public:
-    explicit MultipartMessageDecoder(MessageCodec& codec);
+    explicit MultipartMessageDecoder(const MessageCodec& codec);
     MultipartMessageDecoder(const MultipartMessageDecoder&) = delete;
     MultipartMessageDecoder& operator=(const MultipartMessageDecoder&) = delete;
     ~MultipartMessageDecoder();
@@ -46,7 +46,7 @@ public:
 private:
     void DecodeImpl(const MultipartMessage& message, QX::PagedArray<Message*, 8> targets);
 
-    MessageCodec& codec_;
+    const MessageCodec& codec_;
 };
 
 }  // namespace Varnhold::Server::Communication::Messages
