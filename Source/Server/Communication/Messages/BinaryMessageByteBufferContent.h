@@ -9,6 +9,8 @@
 //   codec->Encode(channel, BinaryMessage(content));
 #pragma once
 
+#include <string_view>
+
 #include "QX/Counter.h"
 #include "QX/Ref.h"
 #include "Server/Communication/Messages/BinaryMessageContent.h"
@@ -44,6 +46,10 @@ public:
     const Varnhold::Commons::DataBuffer<unsigned char>& GetData() const;
     // Replaces the buffer by a copy of `data`; the positions stay where they are.
     void SetData(const Varnhold::Commons::DataBuffer<unsigned char>& data);
+
+    // Reads in place: answers up to `maximum` of the bytes not read yet, without copying them, and counts them
+    // as read. The view is valid until the buffer changes. Empty at the end of the content.
+    std::string_view ReadInPlace(unsigned int maximum);
 
 private:
     BinaryMessageByteBufferContentImpl* impl_;  // owned

@@ -68,6 +68,13 @@ public:
 
     Varnhold::Commons::DataBuffer<unsigned char>& GetData() noexcept { return data_; }
 
+    std::string_view ReadInPlace(unsigned int maximum) noexcept {
+        const unsigned int count = std::min(maximum, Remaining());
+        const std::string_view bytes(reinterpret_cast<const char*>(data_.GetData()) + readPosition_, count);
+        readPosition_ += count;
+        return bytes;
+    }
+
 private:
     // The buffer may have shrunk below the read position.
     unsigned int Remaining() const noexcept {
@@ -95,6 +102,9 @@ const Varnhold::Commons::DataBuffer<unsigned char>& BinaryMessageByteBufferConte
 }
 void BinaryMessageByteBufferContent::SetData(const Varnhold::Commons::DataBuffer<unsigned char>& data) {
     impl_->GetData() = data;
+}
+std::string_view BinaryMessageByteBufferContent::ReadInPlace(unsigned int maximum) {
+    return impl_->ReadInPlace(maximum);
 }
 
 class BinaryMessageIBinaryChannelContentImpl final : public QX::IBinaryChannel {

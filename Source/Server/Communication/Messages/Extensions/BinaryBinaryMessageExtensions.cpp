@@ -6,6 +6,7 @@
 #include "QX/IOException.h"
 #include "QX/OChannelX.h"
 #include "Server/Communication/Messages/BinaryMessage.h"
+#include "Server/Communication/Messages/BinaryMessageByteBufferContent.h"
 #include "Server/Communication/Messages/MessageCodecException.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
@@ -13,6 +14,7 @@ namespace {
 
 constexpr const char* kSource = "Server/Communication/Messages/Extensions/BinaryBinaryMessageExtensions";
 constexpr unsigned int kBlockSize = 8192;
+constexpr unsigned int kInPlaceBlockSize = 1024 * 1024;
 
 // Copies up to `total` bytes from `input` to `output`; answers how many arrived before `input` ended.
 // Bytes that the input holds in its window go to the output without the intermediate block.
@@ -69,7 +71,20 @@ void BinaryBinaryMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, co
             kSource, __LINE__);
     }
     output.Write(size);
-    const unsigned int copied = CopyBlocks(input, channel, size);
+    unsigned int copied = 0;
+    if (auto* buffer = dynamic_cast<BinaryMessageByteBufferContent*>(content.Get())) {
+        // The bytes are in memory already: write them from where they are, in blocks of bounded size.
+        while (copied < size) {
+            const std::string_view bytes = buffer->ReadInPlace(std::min(size - copied, kInPlaceBlockSize));
+            if (bytes.empty()) {
+                break;
+            }
+            channel.Write(bytes.data(), static_cast<unsigned int>(bytes.size()));
+            copied += static_cast<unsigned int>(bytes.size());
+        }
+    } else {
+        copied = CopyBlocks(input, channel, size);
+    }
     if (copied < size) {
         throw QX::IOException(
             QX::UniString::Printf("Failed to encode binary message content: the content ended after %u of its %u "
