@@ -1,0 +1,78 @@
+// Catalogue: every (message class, format) pair that varnhold-msg knows, made from MessageCatalogue.def, so
+// that a class added to the library's list is known to the tool without a change to it.
+//
+// Each entry names the content type (as the library's codec answers it for a fresh message), the C++
+// class, the format, and how to make a message and read or write its JSON form (JsonForm). A content type
+// is found from its full text or from its short form after the vendor prefix, case-insensitively and with
+// any parameters after ';' ignored:
+//
+//   const Catalogue::Entry* entry = Catalogue::GetInstance().Find("Boolean+Binary; charset=x");
+//   std::unique_ptr<Messages::Message> message = entry->Create();
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "QX/IBinaryChannel.h"
+#include "QX/OBinaryChannel.h"
+#include "QX/UniString.h"
+#include "Server/Communication/Messages/Message.h"
+#include "Server/Communication/Messages/MessageFormat.h"
+
+namespace VarnholdMsg {
+
+namespace Messages = Varnhold::Server::Communication::Messages;
+
+class Catalogue final {
+public:
+    // The text before every content type of the library; the rest is the short form, such as
+    // "boolean+binary".
+    static constexpr std::string_view VendorPrefix = "application/vnd.kolvenmark.varnhold.";
+    // The most close matches that Suggest answers.
+    static constexpr std::size_t MaxSuggestions = 6;
+
+    struct Entry {
+        QX::UniString contentType;
+        std::string className;
+        const Messages::MessageFormat* format = nullptr;
+        std::unique_ptr<Messages::Message> (*create)() = nullptr;
+        void (*writeJsonForm)(const Messages::Message& message, QX::OBinaryChannel& output) = nullptr;
+        void (*readJsonForm)(QX::IBinaryChannel& input, Messages::Message& message) = nullptr;
+        bool jsonFormIsJson = true;
+
+        std::unique_ptr<Messages::Message> Create() const { return create(); }
+        // The content type without the vendor prefix.
+        std::string_view GetShortForm() const;
+    };
+
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    // The catalogue of the process, made on first use. Throws what the library throws when a registered
+    // content type is missing (MessageCodecException, -7003): a fault of the library, not of the input.
+    static const Catalogue& GetInstance();
+
+    // The entries in the order of MessageCatalogue.def.
+    const std::vector<Entry>& GetEntries() const noexcept { return entries_; }
+
+    // The entry of `contentType` (full or short form), or null when there is none.
+    [[nodiscard]] const Entry* Find(std::string_view contentType) const;
+
+    // The entries whose short forms are close to `contentType`: a few edits away, or sharing the type
+    // name as a substring; the closest first, at most MaxSuggestions.
+    [[nodiscard]] std::vector<const Entry*> Suggest(std::string_view contentType) const;
+
+    // `contentType` reduced for comparison: parameters after ';' and surrounding blanks removed, ASCII
+    // letters lowered, the vendor prefix removed.
+    static std::string Normalize(std::string_view contentType);
+
+private:
+    Catalogue();
+
+    std::vector<Entry> entries_;
+};
+
+}  // namespace VarnholdMsg

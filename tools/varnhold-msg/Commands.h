@@ -1,0 +1,44 @@
+// Commands: the work of varnhold-msg's commands, from input bytes to output bytes, all in memory.
+//
+// The commands never touch a file or a stream: Main reads the whole input first and writes the answer only
+// after a command has succeeded, so that a failure leaves no partial output behind.
+//
+//   std::string form = Commands::Decode(*Catalogue::GetInstance().Find("boolean+binary"),
+//                                       std::string("\x01", 1), false);    // {"value":true}
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "Catalogue.h"
+
+namespace VarnholdMsg {
+
+class Commands final {
+public:
+    // The text forms of a payload besides raw bytes (PayloadText).
+    enum class Encoding { Raw, Hex, Base64 };
+
+    Commands() = delete;
+
+    // One line per catalogue entry: the content type, a tab, the C++ class name.
+    static std::string Types();
+
+    // Decodes `payload` (one whole payload in `entry`'s format) and answers the message's JSON form;
+    // with `pretty`, a JSON form is indented by two spaces per level and ends with a line break.
+    // Throws what the codec throws (MessageCodecException and others derived from QXException), and
+    // MessageCodecException (-7003) "Failed to decode payload: N bytes are left over after the message."
+    // when the payload goes on after the message.
+    static std::string Decode(const Catalogue::Entry& entry, std::string_view payload, bool pretty);
+
+    // Reads the JSON form of a message of `entry`'s class from `form` and answers the payload in `entry`'s
+    // format, in `encoding` (hex and Base64 end with a line break). Throws what the JSON form and the codec
+    // throw, and MessageCodecException (-7003) "Failed to read JSON form: N bytes are left over after the
+    // message." when the form goes on after the message.
+    static std::string Encode(const Catalogue::Entry& entry, std::string_view form, Encoding encoding);
+
+    // `input` in `encoding` turned into raw bytes; throws as PayloadText.
+    static std::string DecodeText(std::string_view input, Encoding encoding);
+};
+
+}  // namespace VarnholdMsg

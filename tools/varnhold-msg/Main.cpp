@@ -1,0 +1,212 @@
+// varnhold-msg: lists the message catalogue, decodes payloads into their JSON forms and encodes JSON forms
+// into payloads, with the library's own codecs.
+//
+//   varnhold-msg types
+//   varnhold-msg decode CONTENT-TYPE [FILE] [-o OUT] [--pretty] [--input-encoding raw|hex|base64]
+//   varnhold-msg encode CONTENT-TYPE [FILE] [-o OUT] [--output-encoding raw|hex|base64]
+//
+// Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use (unknown content type,
+// missing file, bad arguments). On failure nothing is written to the output: the answer is built in
+// memory and written only once the command has succeeded.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cstddef>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Catalogue.h"
+#include "Commands.h"
+#include "QX/FileIBinaryChannel.h"
+#include "QX/FileOBinaryChannel.h"
+#include "QX/IOException.h"
+#include "QX/QXException.h"
+
+namespace {
+
+using namespace VarnholdMsg;
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr const char* kProgram = "varnhold-msg";
+constexpr const char* kSource = "tools/varnhold-msg/Main";
+
+// Security limit: the largest input read, in bytes. The whole input is held in memory before it is
+// decoded, so an endless or hostile stream must not make the tool take all of the machine's memory.
+constexpr std::size_t MaxInputSize = 256 * 1024 * 1024;
+
+// A wrong use of the tool, told to the user as it is.
+class UsageError final : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& text) : std::runtime_error(text) {}
+};
+
+const Catalogue::Entry& Resolve(const std::string& contentType) {
+    const Catalogue& catalogue = Catalogue::GetInstance();
+    if (const Catalogue::Entry* entry = catalogue.Find(contentType)) {
+        return *entry;
+    }
+    std::string text = "unknown content type '" + contentType + "'.";
+    const std::vector<const Catalogue::Entry*> matches = catalogue.Suggest(contentType);
+    if (!matches.empty()) {
+        text += " Did you mean:";
+        for (const Catalogue::Entry* match : matches) {
+            text += "\n  ";
+            text += match->GetShortForm();
+        }
+    }
+    text += "\nRun 'varnhold-msg types' to list every content type.";
+    throw UsageError(text);
+}
+
+std::string ReadInput(const std::string& path) {
+    std::unique_ptr<QX::FileIBinaryChannel> channel;
+    if (path == "-") {
+        channel = std::make_unique<QX::FileIBinaryChannel>(0);
+    } else {
+        try {
+            channel = std::make_unique<QX::FileIBinaryChannel>(path.c_str());
+        } catch (const QXException& failure) {
+            throw UsageError("cannot open '" + path + "': " + failure.GetMessage().ToStdString());
+        }
+    }
+    std::string bytes;
+    std::vector<char> chunk(QX::FileIBinaryChannel::BufferSize);
+    while (const unsigned int count =
+               channel->Read(chunk.data(), static_cast<unsigned int>(chunk.size()), 0)) {
+        if (count > MaxInputSize - bytes.size()) {
+            throw QX::IOException(
+                QX::UniString::Printf("Failed to read input: the input is larger than %u bytes.",
+                                      static_cast<unsigned long long>(MaxInputSize)),
+                kSource, __LINE__);
+        }
+        bytes.append(chunk.data(), count);
+    }
+    return bytes;
+}
+
+void WriteAll(QX::FileOBinaryChannel& channel, const std::string& bytes) {
+    constexpr std::size_t kBlock = 1024 * 1024;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kBlock) {
+        const std::size_t size = std::min(kBlock, bytes.size() - offset);
+        channel.Write(bytes.data() + offset, static_cast<unsigned int>(size));
+    }
+}
+
+void WriteOutput(const std::string& bytes, const std::string& path) {
+    if (path.empty() || path == "-") {
+        QX::FileOBinaryChannel channel(1);
+        WriteAll(channel, bytes);
+        channel.Flush();
+        return;
+    }
+    std::unique_ptr<QX::FileOBinaryChannel> channel;
+    try {
+        channel = std::make_unique<QX::FileOBinaryChannel>(path.c_str());
+    } catch (const QXException& failure) {
+        throw UsageError("cannot create '" + path + "': " + failure.GetMessage().ToStdString());
+    }
+    WriteAll(*channel, bytes);
+    channel->Close();
+}
+
+void PrintException(const QXException& failure, const char* lead) {
+    std::cerr << lead << failure.GetName() << ": " << failure.GetMessage().ToStringView() << " [error code "
+              << failure.GetErrorCode() << ", source " << failure.GetSourceFile() << "]\n";
+}
+
+void PrintFailure(const std::string& what, const QXException& failure) {
+    std::cerr << kProgram << ": " << what << " failed:\n";
+    PrintException(failure, "  ");
+    for (const QXException* cause = failure.GetCause(); cause != nullptr; cause = cause->GetCause()) {
+        PrintException(*cause, "  caused by ");
+    }
+}
+
+struct Arguments {
+    std::string contentType;
+    std::string file = "-";
+    std::string output;
+    bool pretty = false;
+    std::string encoding = "raw";
+
+    Commands::Encoding GetEncoding() const {
+        return encoding == "hex"      ? Commands::Encoding::Hex
+               : encoding == "base64" ? Commands::Encoding::Base64
+                                      : Commands::Encoding::Raw;
+    }
+};
+
+CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* description, Arguments& arguments) {
+    CLI::App* command = app.add_subcommand(name, description);
+    command
+        ->add_option("CONTENT-TYPE", arguments.contentType,
+                     "Content type, in full or after 'application/vnd.kolvenmark.varnhold.' "
+                     "(such as boolean+binary)")
+        ->required();
+    command->add_option("FILE", arguments.file, "Input file; standard input when absent or '-'");
+    command->add_option("-o,--output", arguments.output, "Output file instead of standard output");
+    return command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app("Inspect, encode and transcode varnhold-messages payloads.", kProgram);
+    app.require_subcommand(1);
+    app.footer("Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.");
+
+    const std::vector<std::string> encodings = {"raw", "hex", "base64"};
+
+    CLI::App* types = app.add_subcommand("types", "List every content type with its message class");
+    Arguments decodeArguments;
+    CLI::App* decode = AddPayloadCommand(app, "decode", "Print the JSON form of a payload", decodeArguments);
+    decode->add_flag("--pretty", decodeArguments.pretty, "Indent the JSON form");
+    decode
+        ->add_option("--input-encoding", decodeArguments.encoding,
+                     "How the payload is written: raw, hex, base64")
+        ->check(CLI::IsMember(encodings));
+    Arguments encodeArguments;
+    CLI::App* encode = AddPayloadCommand(app, "encode", "Write the payload of a JSON form", encodeArguments);
+    encode
+        ->add_option("--output-encoding", encodeArguments.encoding,
+                     "How to write the payload: raw, hex, base64")
+        ->check(CLI::IsMember(encodings));
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        // --help answers 0; every other complaint of the parser is a wrong use.
+        return app.exit(error) == 0 ? 0 : kExitUsage;
+    }
+
+    std::string what = "types";
+    try {
+        if (types->parsed()) {
+            WriteOutput(Commands::Types(), "");
+            return 0;
+        }
+        const bool decoding = decode->parsed();
+        const Arguments& arguments = decoding ? decodeArguments : encodeArguments;
+        const Catalogue::Entry& entry = Resolve(arguments.contentType);
+        what = std::string(decoding ? "decode " : "encode ") + std::string(entry.GetShortForm());
+        const std::string input = ReadInput(arguments.file);
+        const std::string answer =
+            decoding ? Commands::Decode(entry, Commands::DecodeText(input, arguments.GetEncoding()),
+                                        arguments.pretty)
+                     : Commands::Encode(entry, input, arguments.GetEncoding());
+        WriteOutput(answer, arguments.output);
+        return 0;
+    } catch (const UsageError& error) {
+        std::cerr << kProgram << ": " << error.what() << "\n";
+        return kExitUsage;
+    } catch (const QXException& failure) {
+        PrintFailure(what, failure);
+        return kExitFailure;
+    } catch (const std::exception& failure) {
+        std::cerr << kProgram << ": " << what << " failed: " << failure.what() << "\n";
+        return kExitFailure;
+    }
+}
