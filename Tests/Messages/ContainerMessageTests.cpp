@@ -30,7 +30,6 @@ namespace {
 
 using Version = ::Communication::ServiceVersion;
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
-using Factory = std::function<std::unique_ptr<Message>()>;
 
 const std::string kBooleanType = "application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json";
 const std::string kVersionType =
@@ -40,20 +39,6 @@ const std::string kErrorType =
 
 std::string Container(const std::string& type, const std::string& data) {
     return "{\"data-content-type\":\"" + type + "\",\"data\":" + data + "}";
-}
-
-template <class M, class... A>
-Factory Make(A... arguments) {
-    return [=] { return std::unique_ptr<Message>(new M(arguments...)); };
-}
-
-bool Same(const Message& left, const Message& right) {
-#define VARNHOLD_SAME(M) \
-    if (auto* l = dynamic_cast<const M*>(&left)) return *l == dynamic_cast<const M&>(right);
-    VARNHOLD_SAME(JsonDataContainerBooleanMessage)
-    VARNHOLD_SAME(JsonDataContainerServiceVersionMessage)
-#undef VARNHOLD_SAME
-    return false;
 }
 
 // A message class of the test program with no extensions at all.

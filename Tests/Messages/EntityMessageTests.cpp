@@ -29,24 +29,6 @@ using DescriptionListMessage = EntityListMessage<Description, Message>;
 using Names = NameListMessage::List;
 using Descriptions = DescriptionListMessage::List;
 
-using Factory = std::function<std::unique_ptr<Message>()>;
-
-template <class M, class... A>
-Factory Make(A... arguments) {
-    return [=] { return std::unique_ptr<Message>(new M(arguments...)); };
-}
-
-bool Same(const Message& left, const Message& right) {
-#define VARNHOLD_SAME(M) \
-    if (auto* l = dynamic_cast<const M*>(&left)) return *l == dynamic_cast<const M&>(right);
-    VARNHOLD_SAME(NameMessage)
-    VARNHOLD_SAME(VersionMessage)
-    VARNHOLD_SAME(DescriptionMessage)
-    VARNHOLD_SAME(NameListMessage)
-    VARNHOLD_SAME(DescriptionListMessage)
-#undef VARNHOLD_SAME
-    return false;
-}
 
 // A target of each class that already holds a value, so that a decode must replace it and a failure must
 // visibly keep it.

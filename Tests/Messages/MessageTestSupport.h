@@ -6,7 +6,9 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
+#include <typeinfo>
 #include <string_view>
 
 #include "QX/MemoryIBinaryChannel.h"
@@ -14,6 +16,7 @@
 #include "QX/QXException.h"
 #include "Server/Communication/Messages/BinaryMessageFormat.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
+#include "Server/Communication/Messages/MessageCodecException.h"
 #include "Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace MessageTest {
@@ -41,6 +44,33 @@ inline void Decode(const Messages::MessageCodec& codec, std::string_view bytes, 
     QX::MemoryIBinaryChannel input(bytes);
     codec.Decode(input, message);
     EXPECT_EQ(input.GetPosition(), bytes.size()) << "the decoder left bytes unread";
+}
+
+// Makes a message of class M from the arguments, for tables of cases.
+using Factory = std::function<std::unique_ptr<Messages::Message>()>;
+template <class M, class... A>
+Factory Make(A... arguments) {
+    return [=] { return std::unique_ptr<Messages::Message>(new M(arguments...)); };
+}
+
+// Two messages are the same when they are of one class and their encodings are equal in every format that
+// the class has.
+inline bool Same(const Messages::Message& left, const Messages::Message& right) {
+    if (typeid(left) != typeid(right)) {
+        return false;
+    }
+    for (const Messages::MessageCodec* codec : {&Binary(), &Json()}) {
+        std::string encoded;
+        try {
+            encoded = Encode(*codec, left);
+        } catch (const Messages::MessageCodecException&) {
+            continue;  // the class has no such format
+        }
+        if (encoded != Encode(*codec, right)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").

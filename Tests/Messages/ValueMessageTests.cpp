@@ -23,29 +23,11 @@ using Flags = QX::PagedArray<bool, 8>;
 // One message value with its two encodings ("" where the format does not exist for the class).
 struct Case {
     const char* name;
-    std::function<std::unique_ptr<Message>()> make;   // the message with the value
-    std::function<std::unique_ptr<Message>()> empty;  // a fresh target of the same class
+    Factory make;   // the message with the value
+    Factory empty;  // a fresh target of the same class
     std::string binary;
     std::string json;
 };
-
-template <class M, class... A>
-std::function<std::unique_ptr<Message>()> Make(A... arguments) {
-    return [=] { return std::unique_ptr<Message>(new M(arguments...)); };
-}
-
-bool Same(const Message& left, const Message& right) {
-#define VARNHOLD_SAME(M) \
-    if (auto* l = dynamic_cast<const M*>(&left)) return *l == dynamic_cast<const M&>(right);
-    VARNHOLD_SAME(BooleanMessage)
-    VARNHOLD_SAME(BooleanListMessage)
-    VARNHOLD_SAME(UnsignedInteger32Message)
-    VARNHOLD_SAME(UnsignedInteger64Message)
-    VARNHOLD_SAME(TimeMessage)
-    VARNHOLD_SAME(StringMessage)
-#undef VARNHOLD_SAME
-    return false;
-}
 
 std::vector<Case> Cases() {
     const QX::UniString text("h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80");  // non-ASCII, 1 to 4 byte forms
@@ -164,7 +146,7 @@ TEST(ValueMessageTest, EveryTruncatedBinaryEncodingFailsAndChangesNothing) {
 TEST(ValueMessageTest, MalformedBinaryValuesAreRefused) {
     struct Bad {
         const char* name;
-        std::function<std::unique_ptr<Message>()> target;
+        Factory target;
         std::string bytes;
     };
     const Bad cases[] = {
@@ -197,7 +179,7 @@ TEST(ValueMessageTest, HostileCountsFailAtTheEndOfInput) {
 TEST(ValueMessageTest, JsonDecodersRefuseBadDocuments) {
     struct Bad {
         const char* name;
-        std::function<std::unique_ptr<Message>()> target;
+        Factory target;
         std::string document;
         const char* exception;
         const char* text;
