@@ -14,40 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "Tool/ProgramRunner.h"
+#include "Tool/ToolHelpers.h"
 
 namespace {
 
+using ToolTest::Hex;
+using ToolTest::kPrefix;
+using ToolTest::kProgram;
+using ToolTest::ReadFile;
 using ToolTest::RunProgram;
 using ToolTest::RunResult;
+using ToolTest::Tool;
 
-const std::string kProgram = VARNHOLD_MSG_PROGRAM;
-const std::string kPrefix = "application/vnd.kolvenmark.varnhold.";
 const std::string kNamespace = "Varnhold::Server::Communication::Messages::";
-
-RunResult Tool(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), kProgram);
-    return RunProgram(arguments, input);
-}
-
-// Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
-std::string Hex(const std::string& digits) {
-    std::string bytes;
-    for (std::size_t i = 0; i < digits.size();) {
-        if (digits[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 // The catalogue as MessageCatalogue.def lists it: the content type and C++ class of every pair.
 struct CataloguePair {

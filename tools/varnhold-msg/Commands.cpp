@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include <string>
+
 #include "JSON/JDOMParser.h"
 #include "JSON/SAJWriter.h"
 #include "PayloadText.h"
@@ -7,6 +9,7 @@
 #include "QX/MemoryOBinaryChannel.h"
 #include "Server/Communication/Messages/MessageCodecException.h"
 #include "Server/Communication/Messages/MessageCodecFactory.h"
+#include "Server/Communication/Messages/MultipartMessage.h"
 
 namespace VarnholdMsg {
 namespace {
@@ -24,6 +27,72 @@ void CheckConsumed(const QX::MemoryIBinaryChannel& input, std::size_t size, cons
     }
 }
 
+// Decodes all of `payload` into a new message of `entry`'s class.
+std::unique_ptr<Messages::Message> DecodeWhole(const Catalogue::Entry& entry, std::string_view payload) {
+    std::unique_ptr<Messages::Message> message = entry.Create();
+    QX::MemoryIBinaryChannel input(payload);
+    Messages::MessageCodecFactory::CreateCodec(*entry.format)->Decode(input, *message);
+    CheckConsumed(input, payload.size(), "decode payload");
+    return message;
+}
+
+void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& multipart,
+                   const std::string& label, unsigned int depth) {
+    writer.WriteStartObject();
+    writer.WriteStartArrayMember("parts");
+    unsigned int index = 0;
+    for (const auto& part : multipart.GetParts()) {
+        const std::string partLabel = label + std::to_string(index++);
+        const QX::UniString& contentType = part->GetContentType();
+        const Catalogue::Entry* entry = Catalogue::GetInstance().Find(contentType.ToStringView());
+        if (entry == nullptr) {
+            throw Messages::MessageCodecException(
+                QX::UniString::Printf("Failed to expand multipart message: part %s has the unknown content "
+                                      "type '%T'.",
+                                      partLabel.c_str(), contentType),
+                kSource, __LINE__);
+        }
+        std::unique_ptr<Messages::Message> message;
+        try {
+            const auto& bytes = part->GetContent();
+            message = DecodeWhole(
+                *entry, std::string_view(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
+        } catch (const QXException& failure) {
+            const std::string shortForm(entry->GetShortForm());
+            throw Messages::MessageCodecException(
+                QX::UniString::Printf("Failed to expand multipart message: part %s does not decode as %s.",
+                                      partLabel.c_str(), shortForm.c_str()),
+                kSource, __LINE__, failure);
+        }
+
+        writer.WriteStartObject();
+        writer.WriteMember("content-type", contentType);
+        writer.WriteMemberName("message");
+        if (const auto* nested = dynamic_cast<const Messages::MultipartMessage*>(message.get())) {
+            if (depth == Commands::MaxExpandDepth) {
+                throw Messages::MessageCodecException(
+                    QX::UniString::Printf(
+                        "Failed to expand multipart message: part %s nests multiparts deeper "
+                        "than %u levels.",
+                        partLabel.c_str(), Commands::MaxExpandDepth),
+                    kSource, __LINE__);
+            }
+            WriteExpanded(writer, *nested, partLabel + ".", depth + 1);
+        } else {
+            QX::MemoryOBinaryChannel form;
+            entry->writeJsonForm(*message, form);
+            if (entry->jsonFormIsJson) {
+                writer.Write(JSON::JDOMParser().Parse(form.GetBytes()));
+            } else {
+                writer.Write(QX::UniString(std::string_view(PayloadText::ToBase64(form.GetBytes()))));
+            }
+        }
+        writer.WriteEndObject();
+    }
+    writer.WriteEndArray();
+    writer.WriteEndObject();
+}
+
 }  // namespace
 
 std::string Commands::Types() {
@@ -38,10 +107,7 @@ std::string Commands::Types() {
 }
 
 std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view payload, bool pretty) {
-    const std::unique_ptr<Messages::Message> message = entry.Create();
-    QX::MemoryIBinaryChannel input(payload);
-    Messages::MessageCodecFactory::CreateCodec(*entry.format)->Decode(input, *message);
-    CheckConsumed(input, payload.size(), "decode payload");
+    const std::unique_ptr<Messages::Message> message = DecodeWhole(entry, payload);
 
     QX::MemoryOBinaryChannel form;
     entry.writeJsonForm(*message, form);
@@ -53,6 +119,28 @@ std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view pay
     writer.Write(JSON::JDOMParser().Parse(form.GetBytes()));
     indented.Write("\n", 1);
     return indented.ToString();
+}
+
+bool Commands::IsMultipart(const Catalogue::Entry& entry) {
+    return dynamic_cast<const Messages::MultipartMessage*>(entry.Create().get()) != nullptr;
+}
+
+std::string Commands::Expand(const Catalogue::Entry& entry, std::string_view payload, bool pretty) {
+    const std::unique_ptr<Messages::Message> message = DecodeWhole(entry, payload);
+    const auto* multipart = dynamic_cast<const Messages::MultipartMessage*>(message.get());
+    if (multipart == nullptr) {
+        throw Messages::MessageCodecException(
+            QX::UniString::Printf("Failed to expand message: %s is not a multipart content type.",
+                                  std::string(entry.GetShortForm()).c_str()),
+            kSource, __LINE__);
+    }
+    QX::MemoryOBinaryChannel output;
+    JSON::SAJWriter writer(output, pretty, 2);
+    WriteExpanded(writer, *multipart, "", 0);
+    if (pretty) {
+        output.Write("\n", 1);
+    }
+    return output.ToString();
 }
 
 std::string Commands::Encode(const Catalogue::Entry& entry, std::string_view form, Encoding encoding) {

@@ -31,6 +31,27 @@ public:
     // when the payload goes on after the message.
     static std::string Decode(const Catalogue::Entry& entry, std::string_view payload, bool pretty);
 
+    // Security limit: the deepest nesting of multiparts that Expand follows, so that a small hostile
+    // payload of multiparts inside multiparts cannot exhaust the stack or the JSON reader's depth.
+    static constexpr unsigned int MaxExpandDepth = 32;
+
+    // Whether `entry`'s class is the multipart message, which Expand takes apart.
+    [[nodiscard]] static bool IsMultipart(const Catalogue::Entry& entry);
+
+    // Decodes `payload` as a multipart message in `entry`'s format and answers its expanded form: each part
+    // decoded by its own content type (looked up in the catalogue) and shown with its message's JSON form,
+    //   {"parts":[{"content-type":"<as in the part>","message":<JSON form>},...]}
+    // where a multipart part's message is its expanded form in turn, and a binary+binary part's message is
+    // a string holding its bytes in standard Base64. `pretty` as for Decode. Parts are numbered from 0, a
+    // part of a nested multipart as OUTER.INNER (such as 2.0). Throws what Decode throws for the multipart
+    // itself, and MessageCodecException (-7003):
+    //   "Failed to expand message: <short form> is not a multipart content type." for another class;
+    //   "Failed to expand multipart message: part N has the unknown content type '<type>'.";
+    //   "Failed to expand multipart message: part N does not decode as <short form>.", the failure being
+    //   its cause (bytes left over after the part's message included);
+    //   "Failed to expand multipart message: part N nests multiparts deeper than 32 levels.".
+    static std::string Expand(const Catalogue::Entry& entry, std::string_view payload, bool pretty);
+
     // Reads the JSON form of a message of `entry`'s class from `form` and answers the payload in `entry`'s
     // format, in `encoding` (hex and Base64 end with a line break). Throws what the JSON form and the codec
     // throw, and MessageCodecException (-7003) "Failed to read JSON form: N bytes are left over after the

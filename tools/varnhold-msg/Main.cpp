@@ -2,12 +2,14 @@
 // into payloads, with the library's own codecs.
 //
 //   varnhold-msg types
-//   varnhold-msg decode CONTENT-TYPE [FILE] [-o OUT] [--pretty] [--input-encoding raw|hex|base64]
+//   varnhold-msg decode CONTENT-TYPE [FILE] [-o OUT] [--pretty] [--expand] [--input-encoding raw|hex|base64]
 //   varnhold-msg encode CONTENT-TYPE [FILE] [-o OUT] [--output-encoding raw|hex|base64]
 //
 // Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use (unknown content type,
 // missing file, bad arguments). On failure nothing is written to the output: the answer is built in
-// memory and written only once the command has succeeded.
+// memory and written only once the command has succeeded. Raw binary+binary payloads are the exception:
+// they are streamed (BinaryStreams), so an output file is staged and renamed at the end (OutputTarget),
+// and standard output keeps whatever was written before a failure.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
@@ -17,8 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "BinaryStreams.h"
 #include "Catalogue.h"
 #include "Commands.h"
+#include "OutputTarget.h"
+#include "PayloadInput.h"
+#include "Progress.h"
 #include "QX/FileIBinaryChannel.h"
 #include "QX/FileOBinaryChannel.h"
 #include "QX/IOException.h"
@@ -35,6 +41,7 @@ constexpr const char* kSource = "tools/varnhold-msg/Main";
 
 // Security limit: the largest input read, in bytes. The whole input is held in memory before it is
 // decoded, so an endless or hostile stream must not make the tool take all of the machine's memory.
+// Raw binary+binary streams are never held in memory and are bounded by the size a payload can announce.
 constexpr std::size_t MaxInputSize = 256 * 1024 * 1024;
 
 // A wrong use of the tool, told to the user as it is.
@@ -130,6 +137,7 @@ struct Arguments {
     std::string file = "-";
     std::string output;
     bool pretty = false;
+    bool expand = false;
     std::string encoding = "raw";
 
     Commands::Encoding GetEncoding() const {
@@ -138,6 +146,44 @@ struct Arguments {
                                       : Commands::Encoding::Raw;
     }
 };
+
+// A raw payload, which passes through the tool as a stream rather than as a text in memory.
+bool IsStreamed(const Catalogue::Entry& entry, const Arguments& arguments) {
+    return entry.GetShortForm() == "binary+binary" && arguments.encoding == "raw";
+}
+
+std::unique_ptr<PayloadInput> OpenPayloadInput(const std::string& path) {
+    try {
+        return std::make_unique<PayloadInput>(path);
+    } catch (const QXException& failure) {
+        throw UsageError("cannot open '" + path + "': " + failure.GetMessage().ToStdString());
+    }
+}
+
+std::unique_ptr<OutputTarget> OpenOutputTarget(const std::string& path) {
+    try {
+        return std::make_unique<OutputTarget>(path);
+    } catch (const QXException& failure) {
+        throw UsageError("cannot create '" + path + "': " + failure.GetMessage().ToStdString());
+    }
+}
+
+void StreamDecode(const Arguments& arguments) {
+    const std::unique_ptr<PayloadInput> input = OpenPayloadInput(arguments.file);
+    const std::unique_ptr<OutputTarget> output = OpenOutputTarget(arguments.output);
+    Progress progress(2, 0);
+    BinaryStreams::Decode(input->GetChannel(), output->GetChannel(), progress);
+    output->Commit();
+}
+
+void StreamEncode(const Arguments& arguments) {
+    const std::unique_ptr<PayloadInput> input = OpenPayloadInput(arguments.file);
+    const auto size = static_cast<unsigned int>(input->Measure(BinaryStreams::MaxPayloadSize, 2));
+    const std::unique_ptr<OutputTarget> output = OpenOutputTarget(arguments.output);
+    Progress progress(2, 0);
+    BinaryStreams::Encode(input->GetChannel(), size, output->GetChannel(), progress);
+    output->Commit();
+}
 
 CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* description, Arguments& arguments) {
     CLI::App* command = app.add_subcommand(name, description);
@@ -156,7 +202,7 @@ CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* descrip
 int main(int argc, char** argv) {
     CLI::App app("Inspect, encode and transcode varnhold-messages payloads.", kProgram);
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.");
+    app.footer("Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.\n");
 
     const std::vector<std::string> encodings = {"raw", "hex", "base64"};
 
@@ -164,6 +210,21 @@ int main(int argc, char** argv) {
     Arguments decodeArguments;
     CLI::App* decode = AddPayloadCommand(app, "decode", "Print the JSON form of a payload", decodeArguments);
     decode->add_flag("--pretty", decodeArguments.pretty, "Indent the JSON form");
+    decode->add_flag("--expand", decodeArguments.expand,
+                     "Multipart only: decode each part by its own content type (see below)");
+    decode->footer(
+        "--expand prints {\"parts\":[{\"content-type\":\"...\",\"message\":<JSON form>},...]}: each part's\n"
+        "message in its JSON form, a multipart part expanded in turn, a binary+binary part as a Base64\n"
+        "string. A part whose content type is unknown or whose bytes do not decode fails the command;\n"
+        "the message names the part by its index from 0 (2.0 for the first part of part 2).\n"
+        "\n"
+        "binary+binary with raw input is streamed, without the 256 MiB input limit: the payload bytes\n"
+        "are written as they arrive. With -o the file appears only once the payload is complete; on\n"
+        "standard output a failure after part of the payload (input cut short, bytes left over) cannot\n"
+        "take back what was written. On a terminal, a transfer that takes more than a second shows its\n"
+        "progress on standard error.\n"
+        "\n"
+        "Exit codes: 0 success, 1 input that cannot be decoded, 2 wrong use.\n");
     decode
         ->add_option("--input-encoding", decodeArguments.encoding,
                      "How the payload is written: raw, hex, base64")
@@ -174,6 +235,13 @@ int main(int argc, char** argv) {
         ->add_option("--output-encoding", encodeArguments.encoding,
                      "How to write the payload: raw, hex, base64")
         ->check(CLI::IsMember(encodings));
+    encode->footer(
+        "binary+binary with raw output frames raw bytes as a stream, without the 256 MiB input limit:\n"
+        "the size comes from the file, or, for a pipe, from a temporary copy of it in $TMPDIR (or /tmp);\n"
+        "at most 4294967295 bytes. With -o the file appears only once the payload is complete. On a\n"
+        "terminal, a transfer that takes more than a second shows its progress on standard error.\n"
+        "\n"
+        "Exit codes: 0 success, 1 input that cannot be encoded, 2 wrong use.\n");
 
     try {
         app.parse(argc, argv);
@@ -192,11 +260,28 @@ int main(int argc, char** argv) {
         const Arguments& arguments = decoding ? decodeArguments : encodeArguments;
         const Catalogue::Entry& entry = Resolve(arguments.contentType);
         what = std::string(decoding ? "decode " : "encode ") + std::string(entry.GetShortForm());
+        if (decoding && arguments.expand && !Commands::IsMultipart(entry)) {
+            throw UsageError("--expand applies to multipart content types only.");
+        }
+        if (IsStreamed(entry, arguments)) {
+            if (decoding) {
+                StreamDecode(arguments);
+            } else {
+                StreamEncode(arguments);
+            }
+            return 0;
+        }
         const std::string input = ReadInput(arguments.file);
-        const std::string answer =
-            decoding ? Commands::Decode(entry, Commands::DecodeText(input, arguments.GetEncoding()),
-                                        arguments.pretty)
-                     : Commands::Encode(entry, input, arguments.GetEncoding());
+        std::string answer;
+        if (!decoding) {
+            answer = Commands::Encode(entry, input, arguments.GetEncoding());
+        } else if (arguments.expand) {
+            answer = Commands::Expand(entry, Commands::DecodeText(input, arguments.GetEncoding()),
+                                      arguments.pretty);
+        } else {
+            answer = Commands::Decode(entry, Commands::DecodeText(input, arguments.GetEncoding()),
+                                      arguments.pretty);
+        }
         WriteOutput(answer, arguments.output);
         return 0;
     } catch (const UsageError& error) {

@@ -1,0 +1,175 @@
+// varnhold-msg decode --expand: a multipart's parts decoded by their own content types, nested multiparts
+// included, in both multipart formats; failures name the part.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Tool/ToolHelpers.h"
+#include "Varnhold/Common/Base64.h"
+
+namespace {
+
+using namespace ToolTest;
+
+using Part = std::pair<std::string, std::string>;  // short content type, encoded message
+
+std::string U32(std::uint32_t value) {
+    const char bytes[] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                          static_cast<char>(value >> 8), static_cast<char>(value)};
+    return std::string(bytes, 4);
+}
+
+std::string BinaryMultipart(const std::vector<Part>& parts) {
+    std::string bytes = U32(static_cast<std::uint32_t>(parts.size()));
+    for (const auto& [type, content] : parts) {
+        const std::string contentType = kPrefix + type;
+        bytes += U32(static_cast<std::uint32_t>(contentType.size())) + contentType;
+        bytes += U32(static_cast<std::uint32_t>(content.size())) + content;
+    }
+    return bytes;
+}
+
+std::string JsonMultipart(const std::vector<Part>& parts) {
+    std::string text = "{\"parts\":[";
+    for (const auto& [type, content] : parts) {
+        std::string base64;
+        Varnhold::Common::Base64::Encode(reinterpret_cast<const unsigned char*>(content.data()),
+                                         content.size(), base64);
+        text += (text.back() == '[' ? "" : ",");
+        text += "{\"content-type\":\"" + kPrefix + type + "\",\"content\":\"" + base64 + "\"}";
+    }
+    return text + "]}";
+}
+
+const std::string kTrue = Hex("01");
+const std::string kStringJson = R"({"value":"x"})";
+const std::string kErrorBinary = Hex("00000005 0000000A") + "Not found.";
+const std::string kErrorJson = R"({"error-message":"Not found.","error-code":5})";
+
+std::string ExpandedPart(const std::string& type, const std::string& message) {
+    return "{\"content-type\":\"" + kPrefix + type + "\",\"message\":" + message + "}";
+}
+
+// A boolean, a string and a multipart holding an error; the inner multipart is in the other format than
+// the outer one, so that both decoders are taken at both levels.
+TEST(ToolMultipartExpandTest, ExpandsEveryPartRecursivelyInBothFormats) {
+    struct Case {
+        const char* outerType;
+        bool outerIsBinary;
+        const char* innerType;
+        std::string inner;
+        const char* errorType;
+    };
+    const Case cases[] = {
+        {"multipart+binary", true, "multipart+json", JsonMultipart({{"error+binary", kErrorBinary}}),
+         "error+binary"},
+        {"multipart+json", false, "multipart+binary", BinaryMultipart({{"error+json", kErrorJson}}),
+         "error+json"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.outerType);
+        const std::vector<Part> parts = {
+            {"boolean+binary", kTrue}, {"string+json", kStringJson}, {row.innerType, row.inner}};
+        const std::string payload = row.outerIsBinary ? BinaryMultipart(parts) : JsonMultipart(parts);
+        const std::string expected =
+            "{\"parts\":[" + ExpandedPart("boolean+binary", R"({"value":true})") + "," +
+            ExpandedPart("string+json", kStringJson) + "," +
+            ExpandedPart(row.innerType, "{\"parts\":[" + ExpandedPart(row.errorType, kErrorJson) + "]}") +
+            "]}";
+        RunResult result = Tool({"decode", row.outerType, "--expand"}, payload);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, expected);
+
+        // Without --expand the parts stay encoded, and that form encodes back to the same payload.
+        result = Tool({"decode", row.outerType}, payload);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, JsonMultipart(parts));
+        result = Tool({"encode", row.outerType}, result.out);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(result.out == payload);
+    }
+}
+
+TEST(ToolMultipartExpandTest, ShowsRawPartsAsBase64AndIndentsWhenPretty) {
+    const std::string payload =
+        JsonMultipart({{"binary+binary", Hex("00000003") + "abc"}, {"time+binary", Hex("FFFFFFFF")}});
+    RunResult result = Tool({"decode", "multipart+json", "--expand"}, payload);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "{\"parts\":[" + ExpandedPart("binary+binary", "\"YWJj\"") + "," +
+                              ExpandedPart("time+binary", R"({"value":-1})") + "]}");
+
+    result = Tool({"decode", "multipart+binary", "--expand", "--pretty"},
+                  BinaryMultipart({{"boolean+binary", kTrue}}));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "{\n  \"parts\": [\n    {\n      \"content-type\": \"" + kPrefix +
+                  "boolean+binary\",\n      \"message\": {\n        \"value\": true\n      }\n    }\n"
+                  "  ]\n}\n");
+}
+
+// Each failure is exit 1 with a message that names the part, and no output. The first row is a control
+// that must succeed.
+TEST(ToolMultipartExpandTest, FailureNamesThePart) {
+    std::string deep = BinaryMultipart({});
+    for (int level = 0; level < 33; ++level) {
+        deep = BinaryMultipart({{"multipart+binary", deep}});
+    }
+    std::string deepest = BinaryMultipart({});
+    for (int level = 0; level < 32; ++level) {
+        deepest = BinaryMultipart({{"multipart+binary", deepest}});
+    }
+    struct Case {
+        const char* name;
+        std::string payload;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"control: 32 nested levels", deepest, {}},
+        {"unknown content type",
+         BinaryMultipart({{"boolean+binary", kTrue}, {"nothing+binary", kTrue}}),
+         {"varnhold-msg: decode multipart+binary failed:\n  MessageCodecException: Failed to expand "
+          "multipart "
+          "message: part 1 has the unknown content type "
+          "'application/vnd.kolvenmark.varnhold.nothing+binary'. "
+          "[error code -7003, source tools/varnhold-msg/Commands]\n"}},
+        {"nested part that does not decode",
+         BinaryMultipart(
+             {{"boolean+binary", kTrue},
+              {"string+json", kStringJson},
+              {"multipart+binary", BinaryMultipart({{"error+binary", kErrorBinary.substr(0, 9)}})}}),
+         {"MessageCodecException: Failed to expand multipart message: part 2.0 does not decode as "
+          "error+binary. "
+          "[error code -7003, source tools/varnhold-msg/Commands]\n  caused by IOException: "}},
+        {"bytes left over in a part",
+         BinaryMultipart({{"boolean+binary", kTrue + kTrue}}),
+         {"part 0 does not decode as boolean+binary.",
+          "\n  caused by MessageCodecException: Failed to decode payload: 1 byte is left over after the "
+          "message."}},
+        {"nesting too deep",
+         deep,
+         {"part 0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0 nests multiparts deeper "
+          "than "
+          "32 levels."}},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const RunResult result = Tool({"decode", "multipart+binary", "--expand"}, row.payload);
+        EXPECT_EQ(result.exitCode, row.messages.empty() ? 0 : 1) << result.err;
+        EXPECT_EQ(result.out.empty(), !row.messages.empty());
+        for (const std::string& message : row.messages) {
+            EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        }
+    }
+}
+
+TEST(ToolMultipartExpandTest, ExpandIsForMultipartsOnly) {
+    const RunResult result = Tool({"decode", "boolean+binary", "--expand"}, kTrue);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "varnhold-msg: --expand applies to multipart content types only.\n");
+}
+
+}  // namespace

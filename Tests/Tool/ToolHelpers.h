@@ -1,0 +1,88 @@
+// Helpers shared by the tests of varnhold-msg: running the built program, payload bytes from hex digits,
+// files and a scratch directory of their own.
+#pragma once
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Tool/ProgramRunner.h"
+
+namespace ToolTest {
+
+inline const std::string kProgram = VARNHOLD_MSG_PROGRAM;
+inline const std::string kPrefix = "application/vnd.kolvenmark.varnhold.";
+
+// Runs varnhold-msg with `arguments` and `input` as its standard input.
+inline RunResult Tool(std::vector<std::string> arguments, const std::string& input = "") {
+    arguments.insert(arguments.begin(), kProgram);
+    return RunProgram(arguments, input);
+}
+
+// Runs a shell command line, for redirections; `'program'` in it is the tool.
+inline RunResult Shell(const std::string& line, const std::string& input = "") {
+    return RunProgram({"/bin/sh", "-c", line}, input);
+}
+
+// Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
+inline std::string Hex(const std::string& digits) {
+    std::string bytes;
+    for (std::size_t i = 0; i < digits.size();) {
+        if (digits[i] == ' ') {
+            ++i;
+            continue;
+        }
+        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+        i += 2;
+    }
+    return bytes;
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A directory of its own under /tmp, removed with everything in it.
+class ScratchDirectory final {
+public:
+    ScratchDirectory() {
+        char pattern[] = "/tmp/varnhold-msg-test-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+
+    std::string Path(const std::string& name) const { return path_ + "/" + name; }
+    // The names of the files in the directory, sorted.
+    std::vector<std::string> List() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::string path_;
+};
+
+}  // namespace ToolTest

@@ -1,0 +1,86 @@
+#include "BinaryStreams.h"
+
+#include <vector>
+
+#include "QX/Counter.h"
+#include "QX/Ref.h"
+#include "Server/Communication/Messages/BinaryMessage.h"
+#include "Server/Communication/Messages/BinaryMessageFormat.h"
+#include "Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
+#include "Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
+#include "Server/Communication/Messages/MessageCodecException.h"
+#include "Server/Communication/Messages/MessageCodecFactory.h"
+
+namespace VarnholdMsg {
+namespace {
+
+namespace Messages = Varnhold::Server::Communication::Messages;
+
+constexpr const char* kSource = "tools/varnhold-msg/BinaryStreams";
+constexpr unsigned int kBlockSize = 64 * 1024;
+
+// Passes every write on to the target and counts it on the progress line. The content that the bytes
+// belong to, when given, tells the total once the codec has announced it.
+class CountingOBinaryChannel final : public QX::OBinaryChannel {
+public:
+    CountingOBinaryChannel(QX::OBinaryChannel& target, Progress& progress)
+        : target_(target), progress_(progress) {}
+
+    void SetSizeSource(const Messages::BinaryMessageContent* content) noexcept { sizeSource_ = content; }
+
+    void Write(const char* buffer, unsigned int size) override {
+        target_.Write(buffer, size);
+        if (sizeSource_ != nullptr) {
+            progress_.SetTotal(sizeSource_->GetContentSize());
+            sizeSource_ = nullptr;
+        }
+        progress_.Advance(size);
+    }
+    void Flush() override { target_.Flush(); }
+    // The target belongs to the caller, who closes it.
+    void Close() override { target_.Flush(); }
+
+private:
+    QX::OBinaryChannel& target_;
+    Progress& progress_;
+    const Messages::BinaryMessageContent* sizeSource_ = nullptr;
+};
+
+const Messages::MessageCodec& GetBinaryCodec() {
+    static const auto codec =
+        Messages::MessageCodecFactory::CreateCodec(Messages::BinaryMessageFormat::GetInstance());
+    return *codec;
+}
+
+}  // namespace
+
+void BinaryStreams::Decode(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress) {
+    CountingOBinaryChannel counted(output, progress);
+    const auto content = QX::MakeRef<Messages::BinaryMessageOBinaryChannelContent, QX::Counter>(counted);
+    counted.SetSizeSource(content.Get());
+    Messages::BinaryMessage message(content);
+    GetBinaryCodec().Decode(input, message);
+
+    unsigned long long left = 0;
+    std::vector<char> block(kBlockSize);
+    while (const unsigned int count = input.Read(block.data(), kBlockSize, 0)) {
+        left += count;
+    }
+    if (left != 0) {
+        throw Messages::MessageCodecException(
+            QX::UniString::Printf("Failed to decode payload: %u %s left over after the message.", left,
+                                  left == 1 ? "byte is" : "bytes are"),
+            kSource, __LINE__);
+    }
+}
+
+void BinaryStreams::Encode(QX::IBinaryChannel& input, unsigned int size, QX::OBinaryChannel& output,
+                           Progress& progress) {
+    progress.SetTotal(4ull + size);
+    CountingOBinaryChannel counted(output, progress);
+    const Messages::BinaryMessage message(
+        QX::MakeRef<Messages::BinaryMessageIBinaryChannelContent, QX::Counter>(input, size));
+    GetBinaryCodec().Encode(counted, message);
+}
+
+}  // namespace VarnholdMsg
