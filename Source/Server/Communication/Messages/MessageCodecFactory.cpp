@@ -1,5 +1,7 @@
 #include "Server/Communication/Messages/MessageCodecFactory.h"
 
+#include <atomic>
+#include <cstdint>
 #include <typeinfo>
 
 #include "QX/IllegalArgumentException.h"
@@ -15,14 +17,50 @@ namespace {
 
 constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
 
-// The key of one extension kind in the codec's format, built and interned once.
+// The key of one extension kind in the codec's format, built and interned once, with a small cache of the
+// extensions found for it. Threads share the cache without locks: each slot is guarded by a sequence
+// number that is odd while the slot is written, and a reader takes a slot only when the number was even
+// and unchanged around its reads. Extensions live as long as the process, so a cached one stays valid.
 class DispatchKey final {
 public:
     DispatchKey(const std::type_info& kind, const QX::UniString& format)
         : text_(BuildMessageExtensionKey(kind, format.GetUTF8())),
           key_(Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView())) {}
+    DispatchKey(const DispatchKey&) = delete;
+    DispatchKey& operator=(const DispatchKey&) = delete;
 
     Varnhold::Common::Extension* Find(const Message& message) const noexcept {
+        const std::type_info& type = typeid(message);
+        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount];
+        const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
+        if ((before & 1) == 0) {
+            const std::type_info* cachedType = slot.type.load(std::memory_order_relaxed);
+            Varnhold::Common::Extension* cached = slot.extension.load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (cachedType == &type && slot.sequence.load(std::memory_order_relaxed) == before) {
+                return cached;
+            }
+        }
+        Varnhold::Common::Extension* extension = Lookup(message);
+        std::uint32_t expected = before & ~std::uint32_t(1);
+        if (extension != nullptr &&
+            slot.sequence.compare_exchange_strong(expected, expected + 1, std::memory_order_acquire)) {
+            slot.type.store(&type, std::memory_order_relaxed);
+            slot.extension.store(extension, std::memory_order_relaxed);
+            slot.sequence.store(expected + 2, std::memory_order_release);
+        }
+        return extension;
+    }
+
+private:
+    static constexpr std::size_t SlotCount = 8;
+    struct Slot {
+        std::atomic<std::uint32_t> sequence{0};
+        std::atomic<const std::type_info*> type{nullptr};
+        std::atomic<Varnhold::Common::Extension*> extension{nullptr};
+    };
+
+    Varnhold::Common::Extension* Lookup(const Message& message) const noexcept {
         if (key_.IsValid()) {
             return message.FindExtension(key_);
         }
@@ -30,9 +68,9 @@ public:
         return message.FindExtension(Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView()));
     }
 
-private:
     QX::UniString text_;
     Varnhold::Common::ExtensionKey key_;
+    mutable Slot slots_[SlotCount];
 };
 
 [[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {
