@@ -108,23 +108,36 @@ public:
     // ends first; the buffer is then unchanged). Allocates at most ReadChunkSize bytes beyond those received.
     void ReadFrom(QX::IBinaryChannel& channel, unsigned int size) {
         DataBuffer result;
-        if (channel.GetWindow().size() >= size) {
-            result.Reserve(size);
-        }
-        while (result.size_ < size) {
-            // Grows by at most one chunk ahead of the bytes received (realloc extends large blocks in place),
-            // never to the announced size.
-            if (result.size_ == result.capacity_) {
-                result.Reallocate(result.size_ + std::min(size - result.size_, ReadChunkSize));
-            }
-            const unsigned int count =
-                channel.ReadSome(reinterpret_cast<char*>(result.data_ + result.size_), result.capacity_ - result.size_);
-            if (count == 0) {
-                QX::IBinaryChannel::ThrowEndOfInput(size, result.size_);
-            }
-            result.size_ += count;
+        const unsigned int received = result.AppendFrom(channel, size);
+        if (received < size) {
+            QX::IBinaryChannel::ThrowEndOfInput(size, received);
         }
         Swap(result);
+    }
+
+    // Appends up to `size` bytes read from `channel`, stopping early at the end of its input; answers how many
+    // were appended. The buffer grows with the bytes that arrive (realloc extends large blocks in place),
+    // at most ReadChunkSize bytes ahead of them, never to the announced size up front.
+    unsigned int AppendFrom(QX::IBinaryChannel& channel, unsigned int size) {
+        if (std::size_t(size_) + size > 0xFFFFFFFFu) {
+            ThrowBufferTooLarge();
+        }
+        const unsigned int end = size_ + size;
+        if (channel.GetWindow().size() >= size) {
+            Reserve(end);  // the bytes have arrived already
+        }
+        while (size_ < end) {
+            if (size_ == capacity_) {
+                Reallocate(size_ + std::min(end - size_, ReadChunkSize));
+            }
+            const unsigned int count =
+                channel.ReadSome(reinterpret_cast<char*>(data_ + size_), std::min(capacity_, end) - size_);
+            if (count == 0) {
+                break;
+            }
+            size_ += count;
+        }
+        return size - (end - size_);
     }
 
     friend bool operator==(const DataBuffer& left, const DataBuffer& right) noexcept {

@@ -50,6 +50,12 @@ public:
     // Reads in place: answers up to `maximum` of the bytes not read yet, without copying them, and counts them
     // as read. The view is valid until the buffer changes. Empty at the end of the content.
     std::string_view ReadInPlace(unsigned int maximum);
+    // Takes a payload of `size` bytes from `input` as they arrive, as writing them through the output channel
+    // after SetContentSize(size) would, but the buffer grows with the bytes received instead of being sized
+    // to `size` up front. Answers the bytes received: fewer than `size` when the input ended first, and the
+    // buffer then holds those. QX::IOException (-7003) "Content written exceeds content size." when the
+    // content holds a payload already (its write position is not 0).
+    unsigned int ReceiveFrom(QX::IBinaryChannel& input, unsigned int size);
 
 private:
     BinaryMessageByteBufferContentImpl* impl_;  // owned

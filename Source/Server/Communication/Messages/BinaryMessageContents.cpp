@@ -68,6 +68,16 @@ public:
 
     Varnhold::Commons::DataBuffer<unsigned char>& GetData() noexcept { return data_; }
 
+    unsigned int ReceiveFrom(QX::IBinaryChannel& input, unsigned int size) {
+        if (writePosition_ != 0 && size != 0) {
+            ThrowExceedsSize(kByteBufferSource, __LINE__);
+        }
+        data_.Clear();
+        const unsigned int received = data_.AppendFrom(input, size);
+        writePosition_ = received;
+        return received;
+    }
+
     std::string_view ReadInPlace(unsigned int maximum) noexcept {
         const unsigned int count = std::min(maximum, Remaining());
         const std::string_view bytes(reinterpret_cast<const char*>(data_.GetData()) + readPosition_, count);
@@ -102,6 +112,9 @@ const Varnhold::Commons::DataBuffer<unsigned char>& BinaryMessageByteBufferConte
 }
 void BinaryMessageByteBufferContent::SetData(const Varnhold::Commons::DataBuffer<unsigned char>& data) {
     impl_->GetData() = data;
+}
+unsigned int BinaryMessageByteBufferContent::ReceiveFrom(QX::IBinaryChannel& input, unsigned int size) {
+    return impl_->ReceiveFrom(input, size);
 }
 std::string_view BinaryMessageByteBufferContent::ReadInPlace(unsigned int maximum) {
     return impl_->ReadInPlace(maximum);

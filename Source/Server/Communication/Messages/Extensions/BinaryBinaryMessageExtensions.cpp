@@ -104,8 +104,14 @@ void BinaryBinaryMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Me
     if (size == 0) {
         return;
     }
-    content->SetContentSize(size);
-    const unsigned int copied = CopyBlocks(channel, content->GetContentOutputChannel(), size);
+    unsigned int copied;
+    if (auto* buffer = dynamic_cast<BinaryMessageByteBufferContent*>(content.Get())) {
+        // A buffer sized to the announced size up front would let four bytes of input claim 4 GiB.
+        copied = buffer->ReceiveFrom(channel, size);
+    } else {
+        content->SetContentSize(size);
+        copied = CopyBlocks(channel, content->GetContentOutputChannel(), size);
+    }
     if (copied < size) {
         throw QX::IOException(
             QX::UniString::Printf("Failed to decode binary message: the input ended after %u of %u payload bytes; "
