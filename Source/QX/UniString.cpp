@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "QX/IllegalArgumentException.h"
 
@@ -74,6 +76,23 @@ std::size_t SequenceLength(const unsigned char* data, std::size_t size) noexcept
 }  // namespace
 
 bool IsValidUTF8(const char* data, std::size_t size) noexcept {
+    // Short texts are mostly ASCII; a word-wise check of them costs less than the vectorised validator's
+    // dispatch.
+    if (size <= 64) {
+        std::size_t i = 0;
+        std::uint64_t high = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            high |= word;
+        }
+        for (; i < size; ++i) {
+            high |= static_cast<unsigned char>(data[i]);
+        }
+        if ((high & 0x8080808080808080ull) == 0) {
+            return true;
+        }
+    }
     return size == 0 || simdjson::validate_utf8(data, size);
 }
 

@@ -10,6 +10,8 @@
 // "... entity list message."); a document of the wrong shape raises QX::NullReferenceException.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "JSON/ArrayValue.h"
@@ -51,6 +53,23 @@ public:
 
 private:
     QX::UniString contentType_;
+};
+
+// The fewest bytes an entity takes in the binary format: a name is at least its 4-byte length, a version
+// three 4-byte numbers.
+template <class T>
+struct MinimumBinarySize;
+template <>
+struct MinimumBinarySize<::Communication::ServiceName> {
+    static constexpr std::size_t Value = 4;
+};
+template <>
+struct MinimumBinarySize<::Communication::ServiceVersion> {
+    static constexpr std::size_t Value = 12;
+};
+template <>
+struct MinimumBinarySize<::Communication::ServiceDescription> {
+    static constexpr std::size_t Value = 16;
 };
 
 template <class T, class Base, class Format>
@@ -106,6 +125,9 @@ public:
         BinaryMessageDecoderContext context(input);
         const unsigned int count = input.ReadUInt32();
         typename EntityListMessage<T, Base>::List list;
+        // Room for the entries whose bytes have arrived already, never for more than the input can hold.
+        list.Reserve(static_cast<unsigned int>(
+            std::min<std::size_t>(count, channel.GetWindow().size() / MinimumBinarySize<T>::Value)));
         for (unsigned int i = 0; i < count; ++i) {
             DecodeEntity(context, list.Emplace());
         }
