@@ -1,0 +1,150 @@
+// The counting behind HostileTest::AllocationCounting: replacement operators new and delete for the whole
+// test program, and a hook on malloc, calloc and realloc.
+//
+// Every non-aligned operator new is replaced, and each allocation is released by its own family (malloc and
+// free), which keeps AddressSanitizer's allocation-mismatch checks quiet. An operator new counts its request
+// itself and hides the malloc underneath it from the hook, so nothing is counted twice.
+#include "AllocationCounting.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define HOSTILE_SANITIZED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define HOSTILE_SANITIZED_HEAP 1
+#endif
+#endif
+
+namespace {
+
+constinit thread_local bool counting = false;
+// Set while an operator new calls malloc, which it has counted already. Volatile: a compiler that knows
+// malloc reads no program variable would otherwise drop the store before the call.
+constinit thread_local volatile bool insideNew = false;
+constinit thread_local std::size_t countedBytes = 0;
+constinit thread_local std::size_t largest = 0;
+
+void Note(std::size_t size) noexcept {
+    if (counting && !insideNew) {
+        countedBytes += size;
+        largest = std::max(largest, size);
+    }
+}
+
+void* Allocate(std::size_t size) noexcept {
+    Note(size);
+    insideNew = true;
+    void* memory = std::malloc(size == 0 ? 1 : size);
+    insideNew = false;
+    return memory;
+}
+
+void* AllocateOrThrow(std::size_t size) {
+    void* memory = Allocate(size);
+    if (memory == nullptr) {
+        throw std::bad_alloc();
+    }
+    return memory;
+}
+
+}  // namespace
+
+#ifdef HOSTILE_SANITIZED_HEAP
+
+// The sanitizers own malloc; they report each allocation to an installed hook.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
+                                                                            std::size_t),
+                                                         void (*freeHook)(const volatile void*));
+
+namespace {
+
+void MallocHook(const volatile void*, std::size_t size) {
+    Note(size);
+}
+void FreeHook(const volatile void*) {}
+
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks(&MallocHook, &FreeHook);
+
+}  // namespace
+
+#else
+
+// The C library's own entry points, under the names it exports for programs that replace malloc.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* memory, std::size_t size);
+
+extern "C" void* malloc(std::size_t size) {
+    Note(size);
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    Note(count * size);
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* memory, std::size_t size) {
+    Note(size);
+    return __libc_realloc(memory, size);
+}
+
+#endif
+
+namespace HostileTest {
+
+AllocationCounting::AllocationCounting() noexcept {
+    countedBytes = 0;
+    largest = 0;
+    counting = true;
+}
+
+AllocationCounting::~AllocationCounting() {
+    counting = false;
+}
+
+std::size_t AllocationCounting::GetBytes() const noexcept {
+    return countedBytes;
+}
+
+std::size_t AllocationCounting::GetLargest() const noexcept {
+    return largest;
+}
+
+void AllocationCounting::Stop() noexcept {
+    counting = false;
+}
+
+}  // namespace HostileTest
+
+void* operator new(std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new[](std::size_t size) {
+    return AllocateOrThrow(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept {
+    std::free(memory);
+}

@@ -1,0 +1,33 @@
+// HostileTest::AllocationCounting: counts the bytes that the current thread asks the heap for while an
+// instance is alive, so that a test can bound what a decode of hostile input reserves.
+//
+// Both ways into the heap are counted: the replacement operators new of the test program, and malloc,
+// calloc and realloc, which the library's byte buffers use (through the sanitizers' allocation hooks in
+// sanitizer builds, through replacements that forward to the C library otherwise). Other threads, and
+// this thread outside an instance's life, pass through uncounted.
+//
+//   HostileTest::AllocationCounting counting;
+//   codec.Decode(input, message);
+//   EXPECT_LE(counting.GetBytes(), limit);
+#pragma once
+
+#include <cstddef>
+
+namespace HostileTest {
+
+class AllocationCounting final {
+public:
+    AllocationCounting() noexcept;
+    ~AllocationCounting();
+    AllocationCounting(const AllocationCounting&) = delete;
+    AllocationCounting& operator=(const AllocationCounting&) = delete;
+
+    // Bytes requested since construction; a realloc counts with its whole new size.
+    [[nodiscard]] std::size_t GetBytes() const noexcept;
+    // The largest single request since construction.
+    [[nodiscard]] std::size_t GetLargest() const noexcept;
+    // Stops counting early; the numbers stay readable.
+    void Stop() noexcept;
+};
+
+}  // namespace HostileTest

@@ -1,0 +1,122 @@
+// Every class in every format of MessageCatalogue.def: its valid encoding decodes to an equal message
+// through every kind of input, every cut of it is refused and leaves the target as the decoder promises,
+// and a decode replaces all that the target held before.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HostileTestSupport.h"
+#include "Server/Communication/Messages/JsonDetailedErrorMessage.h"
+
+using namespace HostileTest;
+
+namespace {
+
+// Pairs whose decoders keep part of what the target held; each has its own test below.
+bool KeepsStaleState(const Pair& pair) {
+    return std::string_view(pair.className) == "JsonDetailedErrorMessage";
+}
+
+}  // namespace
+
+TEST(TruncationSweepTest, CatalogueHoldsEveryPair) {
+    EXPECT_EQ(AllPairs().size(), 33u);
+    EXPECT_EQ(PairsOf(WireFormat::Binary).size(), 16u);
+    EXPECT_EQ(PairsOf(WireFormat::Json).size(), 17u);
+    for (const Pair& pair : AllPairs()) {
+        SCOPED_TRACE(pair.GetName());
+        EXPECT_EQ(pair.Codec().GetContentType(*pair.makeSample()).ToStdString(), pair.GetContentType());
+    }
+}
+
+TEST(TruncationSweepTest, WholeEncodingsDecodeThroughEveryInput) {
+    for (const Pair& pair : AllPairs()) {
+        SCOPED_TRACE(pair.GetName());
+        const std::string bytes = SampleEncoding(pair);
+        for (const InputKind& kind : InputKinds()) {
+            SCOPED_TRACE(kind.name);
+            const auto input = kind.open(bytes);
+            const auto target = pair.makeTarget();
+            const Outcome outcome = TryDecode(pair.Codec(), *input, *target);
+            ASSERT_TRUE(outcome.decoded) << outcome.exception << ": " << outcome.message;
+            EXPECT_EQ(Encode(pair.Codec(), *target), bytes);
+        }
+    }
+}
+
+TEST(TruncationSweepTest, EveryCutIsRefusedAndLeavesTheTargetAsPromised) {
+    for (const Pair& pair : AllPairs()) {
+        SCOPED_TRACE(pair.GetName());
+        const std::string bytes = SampleEncoding(pair);
+        for (const InputKind& kind : InputKinds()) {
+            SCOPED_TRACE(kind.name);
+            for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+                const std::string_view prefix(bytes.data(), cut);
+                const auto input = kind.open(prefix);
+                const auto target = pair.makeTarget();
+                const std::string before = Snapshot(pair, *target);
+                const Outcome outcome = TryDecode(pair.Codec(), *input, *target);
+                EXPECT_FALSE(outcome.decoded) << "decoded " << ToHex(prefix);
+                if (pair.keepsTargetOnFailure) {
+                    EXPECT_EQ(Snapshot(pair, *target), before) << "cut at " << cut;
+                    continue;
+                }
+                // A binary message's content holds exactly the payload bytes that arrived, once the size
+                // has arrived.
+                const std::string content = ContentBytes(*target);
+                if (cut < 4) {
+                    EXPECT_EQ(content, before) << "cut at " << cut;
+                } else {
+                    EXPECT_EQ(content, bytes.substr(4, cut - 4)) << "cut at " << cut;
+                }
+            }
+        }
+    }
+}
+
+// A decode stores the message that the payload carries, whatever the target held: decoding into a target
+// that holds the sample gives what decoding into a fresh target gives, and the other way round.
+TEST(TruncationSweepTest, DecodeReplacesWhatTheTargetHeld) {
+    for (const Pair& pair : AllPairs()) {
+        if (!pair.keepsTargetOnFailure || KeepsStaleState(pair)) {
+            continue;  // a binary message's content takes one payload only
+        }
+        SCOPED_TRACE(pair.GetName());
+        const std::string sample = SampleEncoding(pair);
+        const std::string blank = Encode(pair.Codec(), *pair.makeTarget());
+        struct Case {
+            const char* name;
+            const std::string& payload;
+            MessagePointer target;
+        };
+        Case cases[] = {
+            {"sample into blank", sample, pair.makeTarget()},
+            {"blank into sample", blank, pair.makeSample()},
+        };
+        for (Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto fresh = pair.makeTarget();
+            const Outcome reference = TryDecode(pair, c.payload, *fresh);
+            const Outcome outcome = TryDecode(pair, c.payload, *c.target);
+            EXPECT_EQ(outcome.decoded, reference.decoded) << outcome.message;
+            if (reference.decoded) {
+                EXPECT_EQ(Encode(pair.Codec(), *c.target), Encode(pair.Codec(), *fresh));
+            }
+        }
+    }
+}
+
+// A detailed error decoded from a payload without details keeps the details that the target held: the
+// details are optional on the wire, and a decode stores only what the payload carries.
+TEST(TruncationSweepTest, DetailedErrorDecodeKeepsTheDetailsThatThePayloadLacks) {
+    const Pair& pair = *FindPair(
+        WireFormat::Json, "application/vnd.kolvenmark.varnhold.generic-service-1.0.detailed-error-1.0+json");
+    const std::string blank = Encode(pair.Codec(), *pair.makeTarget());
+    const auto target = pair.makeSample();
+    const std::string before = Encode(pair.Codec(), *target);
+    ASSERT_TRUE(static_cast<const Messages::JsonDetailedErrorMessage&>(*target).HasDetails());
+    ASSERT_TRUE(TryDecode(pair, blank, *target).decoded);
+    EXPECT_TRUE(static_cast<const Messages::JsonDetailedErrorMessage&>(*target).HasDetails());
+    EXPECT_NE(Encode(pair.Codec(), *target), blank);
+    EXPECT_NE(Encode(pair.Codec(), *target), before);  // the text and code are the payload's
+}
