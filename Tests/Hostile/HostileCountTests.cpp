@@ -6,11 +6,12 @@
 #include <cstddef>
 #include <string>
 
-#include "AllocationCounting.h"
+#include "Support/AllocationCounting.h"
 #include "HostileTestSupport.h"
 #include "QX/IChannelX.h"
 
 using namespace HostileTest;
+using TestSupport::AllocationCounting;
 
 namespace {
 

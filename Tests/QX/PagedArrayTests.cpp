@@ -7,7 +7,7 @@
 #include <string>
 #include <type_traits>
 
-#include "AllocationCounting.h"
+#include "Support/AllocationCounting.h"
 #include "QX/IllegalArgumentException.h"
 #include "QX/IllegalReferenceException.h"
 #include "QX/PagedArray.h"
@@ -261,7 +261,7 @@ TEST_F(FragileTest, FailedGrowthLeavesTheArrayIntact) {
     const Fragile extra(9);
     Fragile::copiesLeft = 2;  // the copy of `extra` and one relocation succeed
     {
-        QXTest::AllocationCounting counting;
+        TestSupport::AllocationCounting counting;
         EXPECT_THROW(values.Append(extra), std::runtime_error);
         counting.Stop();
         EXPECT_EQ(counting.GetAllocations(), counting.GetDeallocations());
@@ -281,7 +281,7 @@ TEST_F(FragileTest, FailedCopyConstructionLeaksNothing) {
         values.Emplace(i);
     }
     Fragile::copiesLeft = 2;
-    QXTest::AllocationCounting counting;
+    TestSupport::AllocationCounting counting;
     EXPECT_THROW(FragileArray copy(values), std::runtime_error);
     counting.Stop();
     EXPECT_EQ(counting.GetAllocations(), counting.GetDeallocations());
@@ -290,7 +290,7 @@ TEST_F(FragileTest, FailedCopyConstructionLeaksNothing) {
 
 TEST_F(FragileTest, FailedListConstructionLeaksNothing) {
     Fragile::copiesLeft = 1;
-    QXTest::AllocationCounting counting;
+    TestSupport::AllocationCounting counting;
     EXPECT_THROW((PagedArray<Fragile, 2>{Fragile(1), Fragile(2), Fragile(3)}), std::runtime_error);
     counting.Stop();
     EXPECT_EQ(counting.GetAllocations(), counting.GetDeallocations());

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "AllocationCounting.h"
+#include "Support/AllocationCounting.h"
 #include "QX/NullReferenceException.h"
 #include "QX/Ref.h"
 #include "TestSupport.h"
@@ -227,7 +227,7 @@ TYPED_TEST(RefTest, MakeRefForwardsAndAligns) {
 }
 
 TYPED_TEST(RefTest, ThrowingConstructorInMakeRefLeaksNothing) {
-    QXTest::AllocationCounting counting;
+    TestSupport::AllocationCounting counting;
     EXPECT_THROW((QX::MakeRef<ThrowingConstruction, TypeParam>(&this->destroyed)), std::runtime_error);
     counting.Stop();
     EXPECT_EQ(this->destroyed, 1);

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "AllocationCounting.h"
+#include "Support/AllocationCounting.h"
 #include "QX/IChannelX.h"
 #include "QX/IOException.h"
 #include "QX/MemoryIBinaryChannel.h"
@@ -241,7 +241,7 @@ TEST(TypedChannelTest, HostileLengthPrefixesReserveNoMemory) {
                 std::string target;
                 int code = 0;
                 std::string message;
-                QXTest::AllocationCounting counting;
+                TestSupport::AllocationCounting counting;
                 try {
                     if (asString) {
                         (void)reader.ReadString();

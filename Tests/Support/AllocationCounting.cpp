@@ -1,20 +1,20 @@
-// The counting behind HostileTest::AllocationCounting: replacement operators new and delete for the whole
+// The counting behind TestSupport::AllocationCounting: replacement operators new and delete for the whole
 // test program, and a hook on malloc, calloc and realloc.
 //
 // Every non-aligned operator new is replaced, and each allocation is released by its own family (malloc and
 // free), which keeps AddressSanitizer's allocation-mismatch checks quiet. An operator new counts its request
 // itself and hides the malloc underneath it from the hook, so nothing is counted twice.
-#include "AllocationCounting.h"
+#include "Support/AllocationCounting.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define HOSTILE_SANITIZED_HEAP 1
+#define TEST_SUPPORT_SANITIZED_HEAP 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define HOSTILE_SANITIZED_HEAP 1
+#define TEST_SUPPORT_SANITIZED_HEAP 1
 #endif
 #endif
 
@@ -26,6 +26,8 @@ constinit thread_local bool counting = false;
 constinit thread_local volatile bool insideNew = false;
 constinit thread_local std::size_t countedBytes = 0;
 constinit thread_local std::size_t largest = 0;
+constinit thread_local std::size_t allocations = 0;
+constinit thread_local std::size_t deallocations = 0;
 
 void Note(std::size_t size) noexcept {
     if (counting && !insideNew) {
@@ -36,6 +38,9 @@ void Note(std::size_t size) noexcept {
 
 void* Allocate(std::size_t size) noexcept {
     Note(size);
+    if (counting) {
+        ++allocations;
+    }
     insideNew = true;
     void* memory = std::malloc(size == 0 ? 1 : size);
     insideNew = false;
@@ -50,9 +55,19 @@ void* AllocateOrThrow(std::size_t size) {
     return memory;
 }
 
+void Deallocate(void* memory) noexcept {
+    if (memory == nullptr) {
+        return;
+    }
+    if (counting) {
+        ++deallocations;
+    }
+    std::free(memory);
+}
+
 }  // namespace
 
-#ifdef HOSTILE_SANITIZED_HEAP
+#ifdef TEST_SUPPORT_SANITIZED_HEAP
 
 // The sanitizers own malloc; they report each allocation to an installed hook.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*,
@@ -92,11 +107,13 @@ extern "C" void* realloc(void* memory, std::size_t size) {
 
 #endif
 
-namespace HostileTest {
+namespace TestSupport {
 
 AllocationCounting::AllocationCounting() noexcept {
     countedBytes = 0;
     largest = 0;
+    allocations = 0;
+    deallocations = 0;
     counting = true;
 }
 
@@ -112,11 +129,19 @@ std::size_t AllocationCounting::GetLargest() const noexcept {
     return largest;
 }
 
+std::size_t AllocationCounting::GetAllocations() const noexcept {
+    return allocations;
+}
+
+std::size_t AllocationCounting::GetDeallocations() const noexcept {
+    return deallocations;
+}
+
 void AllocationCounting::Stop() noexcept {
     counting = false;
 }
 
-}  // namespace HostileTest
+}  // namespace TestSupport
 
 void* operator new(std::size_t size) {
     return AllocateOrThrow(size);
@@ -131,20 +156,20 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return Allocate(size);
 }
 void operator delete(void* memory) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }
 void operator delete[](void* memory) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept {
-    std::free(memory);
+    Deallocate(memory);
 }

@@ -1,4 +1,4 @@
-// HostileTest::AllocationCounting: counts the bytes that the current thread asks the heap for while an
+// TestSupport::AllocationCounting: counts the bytes that the current thread asks the heap for while an
 // instance is alive, so that a test can bound what a decode of hostile input reserves.
 //
 // Both ways into the heap are counted: the replacement operators new of the test program, and malloc,
@@ -6,14 +6,14 @@
 // sanitizer builds, through replacements that forward to the C library otherwise). Other threads, and
 // this thread outside an instance's life, pass through uncounted.
 //
-//   HostileTest::AllocationCounting counting;
+//   TestSupport::AllocationCounting counting;
 //   codec.Decode(input, message);
 //   EXPECT_LE(counting.GetBytes(), limit);
 #pragma once
 
 #include <cstddef>
 
-namespace HostileTest {
+namespace TestSupport {
 
 class AllocationCounting final {
 public:
@@ -26,8 +26,11 @@ public:
     [[nodiscard]] std::size_t GetBytes() const noexcept;
     // The largest single request since construction.
     [[nodiscard]] std::size_t GetLargest() const noexcept;
+    // Calls of operator new, and of operator delete on memory, since construction.
+    [[nodiscard]] std::size_t GetAllocations() const noexcept;
+    [[nodiscard]] std::size_t GetDeallocations() const noexcept;
     // Stops counting early; the numbers stay readable.
     void Stop() noexcept;
 };
 
-}  // namespace HostileTest
+}  // namespace TestSupport
