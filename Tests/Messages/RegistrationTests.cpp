@@ -2,7 +2,10 @@
 // built from the format, and names the content type "application/vnd.kolvenmark.varnhold.<type>+<format>".
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
+#include <string_view>
 #include <typeinfo>
 
 #include "Server/Communication/Messages/AllMessages.h"
@@ -40,6 +43,11 @@ constexpr std::size_t kExpectedPairs = 33;
 
 TEST(RegistrationTest, CatalogueListsEachPairOnce) {
     EXPECT_EQ(std::size(kCatalogue), kExpectedPairs);
+    // 16 classes travel in binary (48 registrations) and 17 in JSON (51).
+    const auto binary = std::count_if(std::begin(kCatalogue), std::end(kCatalogue),
+                                      [](const Pair& pair) { return std::string_view(pair.format) == "binary"; });
+    EXPECT_EQ(3 * binary, 48);
+    EXPECT_EQ(3 * (std::ssize(kCatalogue) - binary), 51);
     std::set<std::pair<std::string, std::string>> seen;
     for (const Pair& pair : kCatalogue) {
         EXPECT_TRUE(seen.emplace(pair.type->name(), pair.format).second) << pair.className << " " << pair.format;
