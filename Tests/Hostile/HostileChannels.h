@@ -21,6 +21,7 @@
 #include "QX/GeneralException.h"
 #include "QX/IBinaryChannel.h"
 #include "QX/OBinaryChannel.h"
+#include "Support/ShortReadChannel.h"
 
 namespace HostileTest {
 
@@ -42,51 +43,8 @@ enum class FaultKind { Qx, Foreign };
     throw std::runtime_error(kInjectedText);
 }
 
-class ShortReadChannel final : public QX::IBinaryChannel {
-public:
-    ShortReadChannel(std::string bytes, std::vector<unsigned int> blocks, bool windowed)
-        : bytes_(std::move(bytes)), blocks_(std::move(blocks)), windowed_(windowed) {}
+using TestSupport::ShortReadChannel;
 
-    using IBinaryChannel::Read;
-    unsigned int Read(char* buffer, unsigned int size, int) override {
-        if (windowed_) {
-            if (GetWindow().empty() && position_ < bytes_.size()) {
-                const std::size_t block = std::min<std::size_t>(NextBlock(), bytes_.size() - position_);
-                SetWindow(bytes_.data() + position_, bytes_.data() + position_ + block);
-                position_ += block;
-            }
-            const std::size_t count = std::min<std::size_t>(GetWindow().size(), size);
-            if (count != 0) {
-                std::memcpy(buffer, GetWindow().data(), count);
-                ConsumeWindow(count);
-            }
-            return static_cast<unsigned int>(count);
-        }
-        const std::size_t count = std::min<std::size_t>({size, NextBlock(), bytes_.size() - position_});
-        if (count != 0) {
-            std::memcpy(buffer, bytes_.data() + position_, count);
-            position_ += count;
-        }
-        return static_cast<unsigned int>(count);
-    }
-    unsigned int Available() override { return UnknownAvailable; }
-    void Close() override {
-        position_ = bytes_.size();
-        SetWindow(nullptr, nullptr);
-    }
-
-    // Bytes handed out so far.
-    std::size_t GetPosition() const noexcept { return position_ - GetWindow().size(); }
-
-private:
-    std::size_t NextBlock() noexcept { return blocks_[nextBlock_++ % blocks_.size()]; }
-
-    std::string bytes_;
-    std::vector<unsigned int> blocks_;
-    bool windowed_;
-    std::size_t position_ = 0;
-    std::size_t nextBlock_ = 0;
-};
 
 // Hands out `bytes` one at a time and raises the fault when asked for a byte past `limit`.
 class FaultyIBinaryChannel final : public QX::IBinaryChannel {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/Hex.h"
 #include "HostileChannels.h"
 #include "QX/MemoryIBinaryChannel.h"
 #include "QX/QXException.h"
@@ -70,24 +71,7 @@ inline std::string SampleEncoding(const Pair& pair) {
     return Encode(pair.Codec(), *pair.makeSample());
 }
 
-// Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
-inline std::string Hex(std::string_view digits) {
-    std::string bytes;
-    int high = -1;
-    for (char c : digits) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            continue;
-        }
-        const int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
-        if (high < 0) {
-            high = nibble;
-        } else {
-            bytes.push_back(static_cast<char>(high * 16 + nibble));
-            high = -1;
-        }
-    }
-    return bytes;
-}
+using TestSupport::Hex;
 
 inline std::string ToHex(std::string_view bytes) {
     static const char digits[] = "0123456789abcdef";

@@ -11,6 +11,7 @@
 #include <typeinfo>
 #include <string_view>
 
+#include "Support/Hex.h"
 #include "QX/MemoryIBinaryChannel.h"
 #include "QX/MemoryOBinaryChannel.h"
 #include "QX/QXException.h"
@@ -73,24 +74,7 @@ inline bool Same(const Messages::Message& left, const Messages::Message& right) 
     return true;
 }
 
-// Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
-inline std::string Hex(std::string_view digits) {
-    std::string bytes;
-    int high = -1;
-    for (char c : digits) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            continue;
-        }
-        const int nibble = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
-        if (high < 0) {
-            high = nibble;
-        } else {
-            bytes.push_back(static_cast<char>(high * 16 + nibble));
-            high = -1;
-        }
-    }
-    return bytes;
-}
+using TestSupport::Hex;
 
 // What an operation raised: the exception's class name, text, code and its cause's text (empty if none).
 struct Failure {

@@ -1,9 +1,5 @@
-// QXTest::ShortReadChannel: an input channel that hands out its bytes in short blocks, as sockets and
-// pipes do, so that every reader is exercised on partial reads.
-//
-// Each call of the primitive Read answers at most the next block size of the list (used in turn). In
-// windowed mode the channel exposes each block as its window before handing it out, as buffered channels
-// do, so readers meet windows that hold only part of a value.
+// The block patterns and input channels with which the foundation tests feed every reader: memory, and
+// TestSupport::ShortReadChannel in short blocks with and without windows.
 //
 //   QXTest::ShortReadChannel input(bytes, {1, 2, 3, 7});
 //   for (const QXTest::InputCase& row : QXTest::InputCases()) { auto input = row.open(bytes); ... }
@@ -19,6 +15,7 @@
 
 #include "QX/IBinaryChannel.h"
 #include "QX/MemoryIBinaryChannel.h"
+#include "Support/ShortReadChannel.h"
 
 namespace QXTest {
 
@@ -27,48 +24,7 @@ inline const std::vector<std::vector<unsigned int>> kBlockPatterns = {
     {1}, {2}, {3}, {5}, {7}, {13}, {32}, {1024}, {1, 2, 3, 7},
 };
 
-class ShortReadChannel final : public QX::IBinaryChannel {
-public:
-    ShortReadChannel(std::string bytes, std::vector<unsigned int> blocks, bool windowed = false)
-        : bytes_(std::move(bytes)), blocks_(std::move(blocks)), windowed_(windowed) {}
-
-    using IBinaryChannel::Read;
-    unsigned int Read(char* buffer, unsigned int size, int) override {
-        if (windowed_ && GetWindow().empty() && position_ < bytes_.size()) {
-            const std::size_t block = std::min<std::size_t>(NextBlock(), bytes_.size() - position_);
-            SetWindow(bytes_.data() + position_, bytes_.data() + position_ + block);
-            position_ += block;
-        }
-        if (windowed_) {
-            const std::size_t count = std::min<std::size_t>(GetWindow().size(), size);
-            if (count != 0) {
-                std::memcpy(buffer, GetWindow().data(), count);
-                ConsumeWindow(count);
-            }
-            return static_cast<unsigned int>(count);
-        }
-        const std::size_t count = std::min<std::size_t>({size, NextBlock(), bytes_.size() - position_});
-        if (count != 0) {
-            std::memcpy(buffer, bytes_.data() + position_, count);
-            position_ += count;
-        }
-        return static_cast<unsigned int>(count);
-    }
-    unsigned int Available() override { return UnknownAvailable; }
-    void Close() override {
-        position_ = bytes_.size();
-        SetWindow(nullptr, nullptr);
-    }
-
-private:
-    std::size_t NextBlock() noexcept { return blocks_[nextBlock_++ % blocks_.size()]; }
-
-    std::string bytes_;
-    std::vector<unsigned int> blocks_;
-    bool windowed_;
-    std::size_t position_ = 0;
-    std::size_t nextBlock_ = 0;
-};
+using TestSupport::ShortReadChannel;
 
 // One way of feeding bytes to a reader; `open` may borrow the bytes, so they must outlive the channel.
 struct InputCase {

@@ -1,0 +1,68 @@
+// TestSupport::ShortReadChannel: an input channel that hands out its bytes in short blocks, as sockets and
+// pipes do, so that every reader is exercised on partial reads.
+//
+// Each call of the primitive Read answers at most the next block size of the list (used in turn). In
+// windowed mode the channel exposes each block as its window before handing it out, as buffered channels
+// do, so readers meet windows that hold only part of a value.
+//
+//   TestSupport::ShortReadChannel input(bytes, {1, 2, 3, 7});
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QX/IBinaryChannel.h"
+
+namespace TestSupport {
+
+class ShortReadChannel final : public QX::IBinaryChannel {
+public:
+    ShortReadChannel(std::string bytes, std::vector<unsigned int> blocks, bool windowed = false)
+        : bytes_(std::move(bytes)), blocks_(std::move(blocks)), windowed_(windowed) {}
+
+    using IBinaryChannel::Read;
+    unsigned int Read(char* buffer, unsigned int size, int) override {
+        if (windowed_) {
+            if (GetWindow().empty() && position_ < bytes_.size()) {
+                const std::size_t block = std::min<std::size_t>(NextBlock(), bytes_.size() - position_);
+                SetWindow(bytes_.data() + position_, bytes_.data() + position_ + block);
+                position_ += block;
+            }
+            const std::size_t count = std::min<std::size_t>(GetWindow().size(), size);
+            if (count != 0) {
+                std::memcpy(buffer, GetWindow().data(), count);
+                ConsumeWindow(count);
+            }
+            return static_cast<unsigned int>(count);
+        }
+        const std::size_t count = std::min<std::size_t>({size, NextBlock(), bytes_.size() - position_});
+        if (count != 0) {
+            std::memcpy(buffer, bytes_.data() + position_, count);
+            position_ += count;
+        }
+        return static_cast<unsigned int>(count);
+    }
+    unsigned int Available() override { return UnknownAvailable; }
+    void Close() override {
+        position_ = bytes_.size();
+        SetWindow(nullptr, nullptr);
+    }
+
+    // Bytes handed out so far.
+    std::size_t GetPosition() const noexcept { return position_ - GetWindow().size(); }
+
+private:
+    std::size_t NextBlock() noexcept { return blocks_[nextBlock_++ % blocks_.size()]; }
+
+    std::string bytes_;
+    std::vector<unsigned int> blocks_;
+    bool windowed_;
+    std::size_t position_ = 0;
+    std::size_t nextBlock_ = 0;
+};
+
+}  // namespace TestSupport
