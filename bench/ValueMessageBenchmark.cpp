@@ -1,35 +1,24 @@
 // Round trips of the value messages (typed values -> bytes -> typed values) through our codecs and through
 // what a user would otherwise pick: protobuf for the binary format; for JSON, a hand-written simdjson reader
-// with a RapidJSON writer, and RapidJSON alone. Names pair up for scripts as
+// with a RapidJSON writer, RapidJSON alone, and nlohmann/json. Names pair up for scripts as
 // BM_RoundTrip_<Workload>/<format>/<implementation>, such as "BM_RoundTrip_Flag/json/rapidjson".
 //
 // Every peer does the whole job of our codec: it writes the same document shape, encodes and decodes the
 // ticket in Base64 (through our Base64, so that only the JSON work differs), reads members with exact type
 // checks and the unsigned 32-bit range, and refuses what our messages refuse (an empty user name; for JSON
-// also an empty ticket). Before timing, each implementation makes one round trip whose decoded values must
-// equal the input, and a JSON peer's document must equal ours byte for byte; a mismatch reports an error
-// instead of a figure, so no peer is measured doing less.
+// also an empty ticket). BenchSupport checks the first round trip of each before timing it.
 #include <benchmark/benchmark.h>
-#include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 #include <simdjson.h>
 
-#include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <memory>
 #include <string>
 #include <string_view>
 
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "BenchSupport.h"
 #include "Server/Communication/Messages/AuthenticationRequestMessage.h"
 #include "Server/Communication/Messages/BinaryMessageFormat.h"
 #include "Server/Communication/Messages/BooleanMessage.h"
 #include "Server/Communication/Messages/ErrorMessage.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
 #include "Server/Communication/Messages/StringMessage.h"
 #include "Server/Communication/Messages/UnsignedInteger32Message.h"
 #include "Varnhold/Common/Base64.h"
@@ -39,99 +28,18 @@ namespace Messages = Varnhold::Server::Communication::Messages;
 
 namespace {
 
+using BenchSupport::JsonWriter;
+using BenchSupport::NlohmannJson;
+using BenchSupport::ReadMember;
+using BenchSupport::WriteKey;
+using BenchSupport::WriteString;
 using Varnhold::Common::Base64;
 using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-using PoolAllocator = rapidjson::MemoryPoolAllocator<>;
-// A document whose values and parsing stack both live in pool allocators over storage the caller reuses.
-using PooledDocument = rapidjson::GenericDocument<rapidjson::UTF8<>, PoolAllocator, PoolAllocator>;
-
-// ---------------------------------------------------------------------------------------------------------
-// What a hand-written peer does with a member: it must be there, of exactly the expected type, in range.
-
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, bool& out) {
-    return !object[name].get_bool().get(out);
-}
-
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, unsigned int& out) {
-    std::uint64_t value = 0;
-    if (object[name].get_uint64().get(value) || value > 0xFFFFFFFFu) {
-        return false;
-    }
-    out = static_cast<unsigned int>(value);
-    return true;
-}
-
-// The view lives as long as the parser's document.
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, std::string_view& out) {
-    return !object[name].get_string().get(out);
-}
-
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, std::string& out) {
-    std::string_view text;
-    if (!ReadMember(object, name, text)) {
-        return false;
-    }
-    out.assign(text);
-    return true;
-}
-
-const rapidjson::Value* FindMember(const rapidjson::Value& object, std::string_view name) {
-    const auto member = object.FindMember(
-        rapidjson::Value(rapidjson::StringRef(name.data(), static_cast<rapidjson::SizeType>(name.size()))));
-    return member == object.MemberEnd() ? nullptr : &member->value;
-}
-
-bool ReadMember(const rapidjson::Value& object, std::string_view name, bool& out) {
-    const rapidjson::Value* value = FindMember(object, name);
-    if (value == nullptr || !value->IsBool()) {
-        return false;
-    }
-    out = value->GetBool();
-    return true;
-}
-
-bool ReadMember(const rapidjson::Value& object, std::string_view name, unsigned int& out) {
-    // IsUint holds only for integers without fraction or exponent that fit in 32 bits.
-    const rapidjson::Value* value = FindMember(object, name);
-    if (value == nullptr || !value->IsUint()) {
-        return false;
-    }
-    out = value->GetUint();
-    return true;
-}
-
-// The view lives as long as the document.
-bool ReadMember(const rapidjson::Value& object, std::string_view name, std::string_view& out) {
-    const rapidjson::Value* value = FindMember(object, name);
-    if (value == nullptr || !value->IsString()) {
-        return false;
-    }
-    out = std::string_view(value->GetString(), value->GetStringLength());
-    return true;
-}
-
-bool ReadMember(const rapidjson::Value& object, std::string_view name, std::string& out) {
-    std::string_view text;
-    if (!ReadMember(object, name, text)) {
-        return false;
-    }
-    out.assign(text);
-    return true;
-}
-
-template <std::size_t N>
-void WriteKey(JsonWriter& writer, const char (&name)[N]) {
-    writer.Key(name, N - 1);
-}
-
-void WriteString(JsonWriter& writer, std::string_view text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The workloads. Each one knows its input, our message, its protobuf message and its typed value for the
-// JSON peers, and how the peers write and read that value.
+// JSON peers, and how the peers write and read that value: Write for RapidJSON's writer, ToJson for
+// nlohmann/json, and Read for a simdjson, RapidJSON or nlohmann/json object.
 
 struct FlagWorkload {
     using Message = Messages::BooleanMessage;
@@ -150,6 +58,11 @@ struct FlagWorkload {
         WriteKey(writer, "value");
         writer.Bool(flag);
         writer.EndObject();
+    }
+    static NlohmannJson ToJson(const Value& flag, std::string&) {
+        NlohmannJson document;
+        document["value"] = flag;
+        return document;
     }
     template <class Object>
     static bool Read(const Object& object, Value& out) {
@@ -175,6 +88,11 @@ struct NumberWorkload {
         writer.Uint(number);
         writer.EndObject();
     }
+    static NlohmannJson ToJson(const Value& number, std::string&) {
+        NlohmannJson document;
+        document["value"] = number;
+        return document;
+    }
     template <class Object>
     static bool Read(const Object& object, Value& out) {
         return ReadMember(object, "value", out);
@@ -198,6 +116,11 @@ struct StringWorkload {
         WriteKey(writer, "value");
         WriteString(writer, text);
         writer.EndObject();
+    }
+    static NlohmannJson ToJson(const Value& text, std::string&) {
+        NlohmannJson document;
+        document["value"] = text;
+        return document;
     }
     template <class Object>
     static bool Read(const Object& object, Value& out) {
@@ -239,6 +162,13 @@ struct AuthenticationRequestWorkload {
         WriteKey(writer, "ticket");
         WriteString(writer, ticketText);
         writer.EndObject();
+    }
+    static NlohmannJson ToJson(const Value& request, std::string& ticketText) {
+        Base64::Encode(request.ticket.GetData(), request.ticket.GetSize(), ticketText);
+        NlohmannJson document;
+        document["username"] = request.username;
+        document["ticket"] = ticketText;
+        return document;
     }
     // Our JSON decoder refuses an empty user name and an empty ticket.
     template <class Object>
@@ -283,6 +213,12 @@ struct ErrorWorkload {
         writer.Uint(error.code);
         writer.EndObject();
     }
+    static NlohmannJson ToJson(const Value& error, std::string&) {
+        NlohmannJson document;
+        document["error-message"] = error.text;
+        document["error-code"] = error.code;
+        return document;
+    }
     template <class Object>
     static bool Read(const Object& object, Value& out) {
         return ReadMember(object, "error-message", out.text) && ReadMember(object, "error-code", out.code);
@@ -293,89 +229,12 @@ struct ErrorWorkload {
 // The implementations. Each builds its state once, checks one round trip, then times round trips.
 
 template <class Workload>
-void RoundTripOurs(benchmark::State& state, const Workload& workload,
-                   const Messages::MessageFormat& format) {
-    const auto codec = Messages::MessageCodecFactory::CreateCodec(format);
-    const typename Workload::Message message = workload.MakeMessage();
-    typename Workload::Message decoded;
-    QX::MemoryOBinaryChannel output;
-    const auto roundTrip = [&] {
-        output.Clear();
-        codec->Encode(output, message);
-        QX::MemoryIBinaryChannel input(output.GetData(), output.GetSize());
-        codec->Decode(input, decoded);
-    };
-    try {
-        roundTrip();
-    } catch (const std::exception& failure) {
-        state.SkipWithError((std::string("ours: round trip failed: ") + failure.what()).c_str());
-        return;
-    }
-    if (!(decoded == message)) {
-        state.SkipWithError("ours: the decoded values differ from the input");
-        return;
-    }
-    for (auto _ : state) {
-        roundTrip();
-        benchmark::DoNotOptimize(&decoded);
-    }
-}
-
-template <class Workload>
 void RoundTripProtobuf(benchmark::State& state, const Workload& workload) {
     typename Workload::Proto source;
     workload.Fill(source);
-    typename Workload::Proto decoded;
-    std::string bytes;
-    const auto roundTrip = [&] {
-        return source.SerializeToString(&bytes) && decoded.ParseFromString(bytes) &&
-               Workload::Accepts(decoded);
-    };
-    if (!roundTrip() || !workload.Equals(decoded)) {
-        state.SkipWithError("protobuf: the decoded values differ from the input");
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("protobuf: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
-    }
-}
-
-// Our JSON document for the workload's input, which the JSON peers must reproduce byte for byte.
-template <class Workload>
-std::string OurJsonDocument(const Workload& workload) {
-    QX::MemoryOBinaryChannel output;
-    Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance())
-        ->Encode(output, workload.MakeMessage());
-    return output.ToString();
-}
-
-// Checks a JSON peer's first round trip; answers whether the peer may be timed.
-template <class Workload>
-bool CheckJsonPeer(benchmark::State& state, const char* peer, const Workload& workload, bool succeeded,
-                   const rapidjson::StringBuffer& document, const typename Workload::Value& decoded) {
-    std::string expected;
-    try {
-        expected = OurJsonDocument(workload);
-    } catch (const std::exception& failure) {
-        state.SkipWithError((std::string("ours: encoding failed: ") + failure.what()).c_str());
-        return false;
-    }
-    const std::string_view written(document.GetString(), document.GetSize());
-    if (written != expected) {
-        const std::string text = std::string(peer) + ": the document differs from ours: " +
-                                 std::string(written) + " instead of " + expected;
-        state.SkipWithError(text.c_str());
-        return false;
-    }
-    if (!succeeded || !(decoded == workload.MakeValue())) {
-        state.SkipWithError((std::string(peer) + ": the decoded values differ from the input").c_str());
-        return false;
-    }
-    return true;
+    BenchSupport::RoundTripProtobuf(
+        state, source, [](const typename Workload::Proto& decoded) { return Workload::Accepts(decoded); },
+        [&workload](const typename Workload::Proto& decoded) { return workload.Equals(decoded); });
 }
 
 template <class Workload>
@@ -387,36 +246,21 @@ void RoundTripSimdjsonRapidjson(benchmark::State& state, const Workload& workloa
     std::string ticketText;
     simdjson::dom::parser parser;
     const auto roundTrip = [&] {
-        buffer.Clear();
-        writer.Reset(buffer);
+        BenchSupport::ResetWriter(writer, buffer);
         Workload::Write(writer, value, ticketText);
-        // simdjson reads up to SIMDJSON_PADDING bytes past the end; with room for them it parses in place
-        // instead of copying the document first.
-        buffer.Reserve(simdjson::SIMDJSON_PADDING);
+        BenchSupport::PadForSimdjson(buffer);
         simdjson::dom::object object;
         return writer.IsComplete() &&
                !parser.parse(buffer.GetString(), buffer.GetSize(), false).get_object().get(object) &&
                Workload::Read(object, decoded);
     };
-    if (!CheckJsonPeer(state, "simdjson+rapidjson", workload, roundTrip(), buffer, decoded)) {
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("simdjson+rapidjson: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
+    const auto makeOurs = [&workload] { return workload.MakeMessage(); };
+    const bool succeeded = roundTrip();
+    if (BenchSupport::CheckJsonPeer(state, "simdjson+rapidjson", makeOurs, BenchSupport::Written(buffer),
+                                    succeeded, decoded == value)) {
+        BenchSupport::TimeRoundTrips(state, "simdjson+rapidjson", roundTrip, &decoded);
     }
 }
-
-// Storage for RapidJSON's pool allocators, reset for every document: a default Document takes a fresh
-// 64 KiB chunk from the heap for each parse, which no user who cares about speed would keep.
-struct RapidjsonStorage {
-    static constexpr std::size_t Size = 16 * 1024;
-    alignas(std::max_align_t) char values[Size];
-    alignas(std::max_align_t) char parsing[Size];
-};
 
 template <class Workload>
 void RoundTripRapidjson(benchmark::State& state, const Workload& workload) {
@@ -425,30 +269,44 @@ void RoundTripRapidjson(benchmark::State& state, const Workload& workload) {
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     std::string ticketText;
-    const auto storage = std::make_unique<RapidjsonStorage>();
-    PoolAllocator valueAllocator(storage->values, RapidjsonStorage::Size);
-    PoolAllocator parseAllocator(storage->parsing, RapidjsonStorage::Size);
+    BenchSupport::RapidjsonPool pool(16 * 1024, 16 * 1024);
     const auto roundTrip = [&] {
-        buffer.Clear();
-        writer.Reset(buffer);
+        BenchSupport::ResetWriter(writer, buffer);
         Workload::Write(writer, value, ticketText);
-        valueAllocator.Clear();
-        parseAllocator.Clear();
-        PooledDocument document(&valueAllocator, 1024, &parseAllocator);
-        // Our parser refuses text that is not UTF-8, so the peer validates it too.
-        document.Parse<rapidjson::kParseValidateEncodingFlag>(buffer.GetString(), buffer.GetSize());
-        return writer.IsComplete() && !document.HasParseError() && document.IsObject() &&
-               Workload::Read(document, decoded);
+        const BenchSupport::PooledDocument* document =
+            BenchSupport::ParseRapidjson(pool, BenchSupport::Written(buffer));
+        return writer.IsComplete() && document != nullptr && document->IsObject() &&
+               Workload::Read(*document, decoded);
     };
-    if (!CheckJsonPeer(state, "rapidjson", workload, roundTrip(), buffer, decoded)) {
+    const auto makeOurs = [&workload] { return workload.MakeMessage(); };
+    const bool succeeded = roundTrip();
+    if (!BenchSupport::CheckJsonPeer(state, "rapidjson", makeOurs, BenchSupport::Written(buffer), succeeded,
+                                     decoded == value)) {
         return;
     }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("rapidjson: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
+    if (pool.Outgrown()) {
+        state.SkipWithError("rapidjson: the document outgrew the reused storage");
+        return;
+    }
+    BenchSupport::TimeRoundTrips(state, "rapidjson", roundTrip, &decoded);
+}
+
+template <class Workload>
+void RoundTripNlohmann(benchmark::State& state, const Workload& workload) {
+    const typename Workload::Value value = workload.MakeValue();
+    typename Workload::Value decoded{};
+    std::string bytes;
+    std::string ticketText;
+    NlohmannJson document;
+    const auto roundTrip = [&] {
+        BenchSupport::Dump(Workload::ToJson(value, ticketText), bytes);
+        return BenchSupport::ParseNlohmann(bytes, document) && document.is_object() &&
+               Workload::Read(document, decoded);
+    };
+    const auto makeOurs = [&workload] { return workload.MakeMessage(); };
+    const bool succeeded = roundTrip();
+    if (BenchSupport::CheckJsonPeer(state, "nlohmann", makeOurs, bytes, succeeded, decoded == value)) {
+        BenchSupport::TimeRoundTrips(state, "nlohmann", roundTrip, &decoded);
     }
 }
 
@@ -457,22 +315,20 @@ void RoundTripRapidjson(benchmark::State& state, const Workload& workload) {
 template <class Workload>
 void Register(const std::string& name, const Workload& workload) {
     const std::string prefix = "BM_RoundTrip_" + name;
-    benchmark::RegisterBenchmark((prefix + "/binary/ours").c_str(), [workload](benchmark::State& state) {
-        RoundTripOurs(state, workload, Messages::BinaryMessageFormat::GetInstance());
+    const auto add = [&prefix, &workload](const char* suffix, auto run) {
+        benchmark::RegisterBenchmark((prefix + suffix).c_str(),
+                                     [workload, run](benchmark::State& state) { run(state, workload); });
+    };
+    add("/binary/ours", [](benchmark::State& state, const Workload& input) {
+        BenchSupport::RoundTripOurs(state, Messages::BinaryMessageFormat::GetInstance(), input.MakeMessage());
     });
-    benchmark::RegisterBenchmark((prefix + "/binary/protobuf").c_str(), [workload](benchmark::State& state) {
-        RoundTripProtobuf(state, workload);
+    add("/binary/protobuf", RoundTripProtobuf<Workload>);
+    add("/json/ours", [](benchmark::State& state, const Workload& input) {
+        BenchSupport::RoundTripOurs(state, Messages::JsonMessageFormat::GetInstance(), input.MakeMessage());
     });
-    benchmark::RegisterBenchmark((prefix + "/json/ours").c_str(), [workload](benchmark::State& state) {
-        RoundTripOurs(state, workload, Messages::JsonMessageFormat::GetInstance());
-    });
-    benchmark::RegisterBenchmark((prefix + "/json/simdjson+rapidjson").c_str(),
-                                 [workload](benchmark::State& state) {
-                                     RoundTripSimdjsonRapidjson(state, workload);
-                                 });
-    benchmark::RegisterBenchmark((prefix + "/json/rapidjson").c_str(), [workload](benchmark::State& state) {
-        RoundTripRapidjson(state, workload);
-    });
+    add("/json/simdjson+rapidjson", RoundTripSimdjsonRapidjson<Workload>);
+    add("/json/rapidjson", RoundTripRapidjson<Workload>);
+    add("/json/nlohmann", RoundTripNlohmann<Workload>);
 }
 
 // 1 KiB of service names, as a long text of plain characters.

@@ -1,6 +1,7 @@
 // The memory of parsed trees (JSON::Detail::Document) and the references that nodes hand out.
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 
 #include "JSON/Detail/Tree.h"
 
@@ -18,10 +19,42 @@ static_assert(IsPlainNode<NullValue> && IsPlainNode<BoolValue> && IsPlainNode<Nu
                   std::is_trivially_destructible_v<TreeAccess::Member>,
               "tree memory is released without visiting the nodes");
 
+// A thread keeps the memory of one small tree once it is released, so that a thread decoding small
+// messages one after another takes no allocation for their trees. Small trees all get a first block of
+// this size so that any of them fits the kept memory.
+constexpr std::size_t RecycledBlockSize = 2048;
+// Under AddressSanitizer every tree gets fresh memory, so that a use after release is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool Recycling = false;
+#else
+constexpr bool Recycling = true;
+#endif
+
+// Plain thread-local values need no initialisation on access. The keeper frees the kept memory when the
+// thread ends; a tree released after that (by another thread-local's destructor) is freed at once.
+thread_local void* recycledMemory = nullptr;
+thread_local bool recyclingEnded = false;
+
+struct RecycledMemoryKeeper {
+    ~RecycledMemoryKeeper() {
+        ::operator delete(recycledMemory);
+        recycledMemory = nullptr;
+        recyclingEnded = true;
+    }
+};
+thread_local RecycledMemoryKeeper recycledMemoryKeeper;
+
 }  // namespace
 
 Document* Document::Create(std::size_t firstBlockSize) {
     static_assert(sizeof(Document) % Alignment == 0);
+    if (firstBlockSize <= RecycledBlockSize) {
+        firstBlockSize = RecycledBlockSize;
+        if (void* memory = std::exchange(recycledMemory, nullptr)) {
+            char* raw = static_cast<char*>(memory);
+            return ::new (raw) Document(raw + sizeof(Document), firstBlockSize);
+        }
+    }
     char* raw = static_cast<char*>(::operator new(sizeof(Document) + firstBlockSize));
     return ::new (raw) Document(raw + sizeof(Document), firstBlockSize);
 }
@@ -43,7 +76,13 @@ void Document::Dispose() noexcept {
         ::operator delete(block);
         block = next;
     }
+    const bool recyclable = firstBlockSize_ == RecycledBlockSize;
     this->~Document();
+    if (Recycling && recyclable && recycledMemory == nullptr && !recyclingEnded) {
+        static_cast<void>(&recycledMemoryKeeper);  // makes the thread free the memory when it ends
+        recycledMemory = this;
+        return;
+    }
     ::operator delete(static_cast<void*>(this));
 }
 

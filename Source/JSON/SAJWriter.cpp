@@ -37,9 +37,38 @@ constexpr std::array<char, 256> EscapeTable = [] {
 
 constexpr char Spaces[] = "                                                                ";
 
-bool IsAscii(std::string_view text) noexcept {
+// The position of the first byte of `text` that JSON writes escaped, or the size of `text`. Eight bytes are
+// tested at a time for a control character, a quote or a backslash; a word that may hold one (the tests
+// can report a byte that is fine, never miss one) is looked at byte by byte.
+std::size_t FindEscape(std::string_view text) noexcept {
+    constexpr std::uint64_t Ones = 0x0101010101010101u;
+    constexpr std::uint64_t High = 0x8080808080808080u;
+    const char* data = text.data();
+    const std::size_t size = text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        const std::uint64_t quote = word ^ (Ones * '"');
+        const std::uint64_t backslash = word ^ (Ones * '\\');
+        const std::uint64_t suspects = ((word - Ones * 0x20) | (quote - Ones) | (backslash - Ones)) & ~word & High;
+        if (suspects != 0) {
+            break;
+        }
+    }
+    for (; i < size; ++i) {
+        if (EscapeTable[static_cast<unsigned char>(data[i])] != 0) {
+            return i;
+        }
+    }
+    return size;
+}
+
+// True when `text` is ASCII that JSON writes as it is.
+bool IsPlainAscii(std::string_view text) noexcept {
     for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x80 || EscapeTable[byte] != 0) {
             return false;
         }
     }
@@ -143,14 +172,26 @@ void SAJWriter::WriteName(std::string_view name, bool trusted) {
     if (nameWritten_) {
         ThrowMisuse("Invalid JSON writer use: a member name must be followed by its value.", __LINE__);
     }
-    if (!trusted && !IsAscii(name) && !QX::IsValidUTF8(name.data(), name.size())) {
+    const bool plain = IsPlainAscii(name);
+    if (!trusted && !plain && !QX::IsValidUTF8(name.data(), name.size())) {
         ThrowMisuse("Invalid JSON writer use: the member name is not valid UTF-8.", __LINE__);
     }
     if (!first_) {
         Append(',');
     }
+    nameWritten_ = true;
     if (pretty_) {
         NewLine(depth_);
+    } else if (plain && name.size() + 4 <= BufferSize - used_) {
+        // The usual case, a short name that needs no escapes, as one copy: "name":
+        char* out = buffer_ + used_;
+        *out++ = '"';
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
+        *out++ = '"';
+        *out++ = ':';
+        used_ = static_cast<unsigned int>(out - buffer_);
+        return;
     }
     WriteString(name);
     if (pretty_) {
@@ -158,7 +199,6 @@ void SAJWriter::WriteName(std::string_view name, bool trusted) {
     } else {
         Append(':');
     }
-    nameWritten_ = true;
 }
 
 void SAJWriter::WriteStartObject() {
@@ -364,14 +404,14 @@ void SAJWriter::WriteString(std::string_view text) {
     static constexpr char Hex[] = "0123456789abcdef";
     Append('"');
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (;;) {
+        const std::size_t i = start + FindEscape(text.substr(start));
+        Append(text.data() + start, i - start);
+        if (i == text.size()) {
+            break;
+        }
         const auto byte = static_cast<unsigned char>(text[i]);
         const char escape = EscapeTable[byte];
-        if (escape == 0) {
-            continue;
-        }
-        Append(text.data() + start, i - start);
-        start = i + 1;
         if (escape == 'u') {
             const char sequence[6] = {'\\', 'u', '0', '0', Hex[byte >> 4], Hex[byte & 0xF]};
             Append(sequence, sizeof sequence);
@@ -379,8 +419,8 @@ void SAJWriter::WriteString(std::string_view text) {
             const char sequence[2] = {'\\', escape};
             Append(sequence, sizeof sequence);
         }
+        start = i + 1;
     }
-    Append(text.data() + start, text.size() - start);
     Append('"');
 }
 

@@ -64,6 +64,40 @@ TEST(SAJWriter, EscapesWhatJSONRequiresAndKeepsTheRest) {
     EXPECT_EQ(back, text);
 }
 
+// Strings are scanned several bytes at a time: a character to escape must be found at any position of a
+// long text, also next to bytes of multi-byte characters and the highest control and ASCII characters.
+TEST(SAJWriter, EscapesACharacterAtAnyPositionOfALongText) {
+    struct Special {
+        std::string raw;
+        std::string written;
+    };
+    const std::vector<Special> specials = {
+        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
+        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {" ", " "}, {"!", "!"}, {"\xC3\xA9", "\xC3\xA9"},
+    };
+    for (const Special& special : specials) {
+        for (std::size_t position = 0; position <= 24; ++position) {
+            std::string raw(24, 'x');
+            std::string expected = raw;
+            raw.insert(position, special.raw);
+            expected.insert(position, special.written);
+            // Neighbours that are near a character to escape: the bytes around it are \x80 and '#'.
+            raw.insert(0, "#\xC2\x80");
+            expected.insert(0, "#\xC2\x80");
+            SCOPED_TRACE(testing::Message() << "special " << special.written << " at " << position);
+            QX::MemoryOBinaryChannel output;
+            {
+                JSON::SAJWriter writer(output, false, 10);
+                writer.Write(QX::UniString(std::string_view(raw)));
+            }
+            EXPECT_EQ(output.ToString(), "\"" + expected + "\"");
+            const auto back = JSON::StringValue::Cast(Parse(output.GetBytes()));
+            ASSERT_FALSE(back.IsNull());
+            EXPECT_EQ(back->GetView(), raw);
+        }
+    }
+}
+
 TEST(SAJWriter, RefusesMisuseBeforeWritingAndStaysUsable) {
     using Step = std::function<void(JSON::SAJWriter&)>;
     const QX::Ref<JSON::Value, QX::Counter> none;

@@ -644,3 +644,42 @@ TEST(MultipartMessageDecoderTest, MixedMessagesSurviveBothMultipartFormats) {
         EXPECT_EQ(timeOut.GetValue(), binary ? -1 : 0);
     }
 }
+
+namespace {
+
+// A caller's own codec: it names its content types itself and leaves the bytes to the binary codec.
+class RenamingCodec final : public MessageCodec {
+public:
+    using MessageCodec::Decode;
+    using MessageCodec::Encode;
+    QX::UniString GetContentType(const Message& message) const override {
+        return QX::UniString("x-own/") + BinaryCodec().GetContentType(message);
+    }
+    void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
+        BinaryCodec().Encode(channel, message);
+    }
+    void Decode(QX::IBinaryChannel& channel, Message& message) const override {
+        BinaryCodec().Decode(channel, message);
+    }
+};
+
+}  // namespace
+
+TEST(MultipartMessageDecoderTest, ACallersCodecNamesThePartsItChecks) {
+    const RenamingCodec codec;
+    const MultipartMessage message = MultipartMessageBuilder(codec)
+                                         .AppendMessage(BooleanMessage(true))
+                                         .AppendMessage(UnsignedInteger32Message(7u))
+                                         .Build();
+    EXPECT_EQ(message.GetParts()[0]->GetContentType(),
+              QX::UniString("x-own/application/vnd.kolvenmark.varnhold.boolean+binary"));
+    BooleanMessage flag(false);
+    UnsignedInteger32Message number(1u);
+    MultipartMessageDecoder(codec).Decode(message, flag, number);
+    EXPECT_TRUE(flag.GetValue());
+    EXPECT_EQ(number.GetValue(), 7u);
+    // The library's own codec names the same messages differently.
+    ExpectFailure(Catch([&] { MultipartMessageDecoder(BinaryCodec()).DecodePart(message, 0, flag); }),
+                  "MessageCodecException", "Failed to decode multipart message part: content type missmatch.",
+                  -7003);
+}

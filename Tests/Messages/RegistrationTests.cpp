@@ -68,8 +68,12 @@ TEST(RegistrationTest, EveryPairHasItsThreeExtensionsAndContentType) {
         ASSERT_NE(dynamic_cast<MessageContentTypeExtension*>(contentType.Get()), nullptr);
         EXPECT_NE(dynamic_cast<MessageEncoderExtension*>(encoder.Get()), nullptr);
         EXPECT_NE(dynamic_cast<MessageDecoderExtension*>(decoder.Get()), nullptr);
-        EXPECT_EQ(static_cast<MessageContentTypeExtension*>(contentType.Get())->GetContentType().ToStdString(),
+        const auto* typeExtension = static_cast<MessageContentTypeExtension*>(contentType.Get());
+        EXPECT_EQ(typeExtension->GetContentType().ToStdString(),
                   std::string("application/vnd.kolvenmark.varnhold.") + pair.typeName + "+" + pair.format);
+        // The multipart decoder compares content types through the view: every extension of the library
+        // keeps its text, and the view is that same text.
+        EXPECT_EQ(typeExtension->GetContentTypeView(), typeExtension->GetContentType().ToStringView());
         registrations += 3;
     }
     EXPECT_EQ(registrations, 3 * kExpectedPairs);

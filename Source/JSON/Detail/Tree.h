@@ -59,13 +59,14 @@ private:
     };
 
     Document(char* begin, std::size_t size) noexcept
-        : low_(begin), high_(begin + size), lastBlockSize_(size) {}
+        : low_(begin), high_(begin + size), firstBlockSize_(size), lastBlockSize_(size) {}
     ~Document() override = default;
     void Dispose() noexcept override;
     void Grow(std::size_t size);
 
     char* low_;
     char* high_;
+    std::size_t firstBlockSize_;
     std::size_t lastBlockSize_;
     Block* blocks_ = nullptr;
 };

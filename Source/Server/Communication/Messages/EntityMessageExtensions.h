@@ -38,6 +38,7 @@ public:
         : contentType_(QX::UniString::Printf("%T+%T", GetEntityContentType(T()).ToPrintf(),
                                              Format::GetInstance().GetContentTypeSuffix().ToPrintf())) {}
     QX::UniString GetContentType() const override { return contentType_; }
+    std::string_view GetContentTypeView() const noexcept override { return contentType_.ToStringView(); }
 
 private:
     QX::UniString contentType_;
@@ -50,6 +51,7 @@ public:
         : contentType_(QX::UniString::Printf("%T-list+%T", GetEntityContentType(T()).ToPrintf(),
                                              Format::GetInstance().GetContentTypeSuffix().ToPrintf())) {}
     QX::UniString GetContentType() const override { return contentType_; }
+    std::string_view GetContentTypeView() const noexcept override { return contentType_.ToStringView(); }
 
 private:
     QX::UniString contentType_;

@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <typeinfo>
 
 #include "QX/IllegalArgumentException.h"
+#include "Server/Communication/Messages/Detail/ContentTypeMatch.h"
 #include "Server/Communication/Messages/MessageCodecException.h"
 #include "Server/Communication/Messages/MessageContentTypeExtension.h"
 #include "Server/Communication/Messages/MessageDecoderExtension.h"
@@ -53,7 +55,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t SlotCount = 8;
+    static constexpr std::size_t SlotCount = 32;
     struct Slot {
         std::atomic<std::uint32_t> sequence{0};
         std::atomic<const std::type_info*> type{nullptr};
@@ -104,6 +106,17 @@ public:
         return static_cast<const MessageContentTypeExtension*>(extension)->GetContentType();
     }
 
+    bool HasContentType(const Message& message, std::string_view contentType) const {
+        auto* extension = contentTypeKey_.Find(message);
+        if (extension == nullptr) {
+            ThrowNotFound("Failed to get content type of message: '%s': message content type extension is not found.",
+                          message, __LINE__);
+        }
+        const auto* typeExtension = static_cast<const MessageContentTypeExtension*>(extension);
+        const std::string_view view = typeExtension->GetContentTypeView();
+        return view.empty() ? typeExtension->GetContentType().ToStringView() == contentType : view == contentType;
+    }
+
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
         auto* extension = encoderKey_.Find(message);
         if (extension == nullptr) {
@@ -133,6 +146,13 @@ private:
     DispatchKey encoderKey_;
     DispatchKey decoderKey_;
 };
+
+bool Detail::HasContentType(const MessageCodec& codec, const Message& message, std::string_view contentType) {
+    if (typeid(codec) == typeid(MessageCodecImpl)) {
+        return static_cast<const MessageCodecImpl&>(codec).HasContentType(message, contentType);
+    }
+    return codec.GetContentType(message).ToStringView() == contentType;
+}
 
 QX::Ref<MessageCodec, QX::AtomicCounter> MessageCodecFactory::CreateCodec(const QX::UniString& format) {
     return QX::Ref<MessageCodec, QX::AtomicCounter>(QX::MakeRef<MessageCodecImpl, QX::AtomicCounter>(format));

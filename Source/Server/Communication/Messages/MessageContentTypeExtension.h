@@ -2,6 +2,8 @@
 // format) pair, such as "application/vnd.kolvenmark.varnhold.boolean+binary".
 #pragma once
 
+#include <string_view>
+
 #include "QX/UniString.h"
 #include "Server/Communication/Messages/MessageExtension.h"
 
@@ -13,6 +15,9 @@ public:
 
     // The content type; it depends only on the (class, format) pair, not on a message.
     virtual QX::UniString GetContentType() const = 0;
+    // The same text as a view that lives as long as the extension, or an empty view when the extension
+    // does not keep its text. Lets the library compare content types without building a string.
+    virtual std::string_view GetContentTypeView() const noexcept { return {}; }
 
 protected:
     MessageContentTypeExtension() noexcept = default;

@@ -1,18 +1,49 @@
 #include "Server/Communication/Messages/MultipartMessageBuilder.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "QX/MemoryIBinaryChannel.h"
 #include "QX/NullReferenceException.h"
+#include "Server/Communication/Messages/Detail/ContentTypeMatch.h"
 #include "Server/Communication/Messages/MessageCodecException.h"
 #include "Server/Communication/Messages/MultipartMessageDecoder.h"
 
 namespace Varnhold::Server::Communication::Messages {
+namespace {
+// A builder keeps its encoding storage between messages only up to this size, so that one large message
+// does not make it hold that much memory for the rest of its life.
+constexpr std::size_t RetainedScratchSize = 64 * 1024;
+}  // namespace
 
 MultipartMessageBuilder::MultipartMessageBuilder(const MessageCodec& codec) : codec_(codec) {}
 MultipartMessageBuilder::~MultipartMessageBuilder() = default;
 
 MultipartMessageBuilder& MultipartMessageBuilder::AppendMessage(const Message& message) {
-    auto part = QX::MakeRef<MultipartPart, QX::Counter>(codec_.GetContentType(message));
-    codec_.Encode(part->GetContentOutputChannel(), message);
-    message_.GetParts().Append(std::move(part));
+    QX::UniString contentType = codec_.GetContentType(message);
+    // The message is encoded into storage the builder reuses, so the part's content is allocated once at
+    // its final size instead of growing with each write of the encoder.
+    if (scratch_ == nullptr) {
+        scratch_ = std::make_unique<QX::MemoryOBinaryChannel>();
+    }
+    QX::MemoryOBinaryChannel& scratch = *scratch_;
+    scratch.Clear();
+    codec_.Encode(scratch, message);
+    Varnhold::Commons::DataBuffer<unsigned char> content;
+    const auto* data = reinterpret_cast<const unsigned char*>(scratch.GetData());
+    std::size_t remaining = scratch.GetSize();
+    content.Reserve(static_cast<unsigned int>(std::min<std::size_t>(remaining, 0xFFFFFFFFu)));
+    // A content past 4 GiB makes the buffer raise its own error, as when the encoder writes to it directly.
+    while (remaining != 0) {
+        const auto chunk = static_cast<unsigned int>(std::min<std::size_t>(remaining, 0xFFFFFFFFu));
+        content.Append(data, chunk);
+        data += chunk;
+        remaining -= chunk;
+    }
+    if (scratch.GetSize() > RetainedScratchSize) {
+        scratch_.reset();
+    }
+    message_.GetParts().Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
     return *this;
 }
 
@@ -32,6 +63,13 @@ const MultipartPart& PartAt(const MultipartMessage& message, unsigned int index)
     }
     return *part;
 }
+
+// Decodes from the part's bytes in place; a memory channel lets the decoder read through its window.
+void DecodeContent(const MessageCodec& codec, const MultipartPart& part, Message& target) {
+    const auto& content = part.GetContent();
+    QX::MemoryIBinaryChannel input(content.GetData(), content.GetSize());
+    codec.Decode(input, target);
+}
 }  // namespace
 
 MultipartMessageDecoder::MultipartMessageDecoder(const MessageCodec& codec) : codec_(codec) {}
@@ -43,10 +81,10 @@ void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsign
                  "Failed to decode multipart message part: the specified part not found.");
     }
     const MultipartPart& part = PartAt(message, index);
-    if (part.GetContentType() != codec_.GetContentType(target)) {
+    if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
         QX_THROW(MessageCodecException, kDecoderSource, "Failed to decode multipart message part: content type missmatch.");
     }
-    codec_.Decode(part.GetContentInputChannel(), target);
+    DecodeContent(codec_, part, target);
 }
 
 void MultipartMessageDecoder::Decode(const MultipartMessage& message, std::initializer_list<Message*> targets) {
@@ -69,10 +107,10 @@ void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message, QX::Pa
     for (unsigned int i = 0; i < targets.GetSize(); ++i) {
         const MultipartPart& part = PartAt(message, i);
         Message& target = *targets[i];
-        if (part.GetContentType() != codec_.GetContentType(target)) {
+        if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
             QX_THROW(MessageCodecException, kDecoderSource, "Failed to decode multipart message: content type missmatch.");
         }
-        codec_.Decode(part.GetContentInputChannel(), target);
+        DecodeContent(codec_, part, target);
     }
 }
 

@@ -7,6 +7,9 @@
 //       .AppendMessage(BooleanMessage(true)).AppendMessage(StringMessage(QX::UniString("x"))).Build();
 #pragma once
 
+#include <memory>
+
+#include "QX/MemoryOBinaryChannel.h"
 #include "Server/Communication/Messages/MessageCodec.h"
 #include "Server/Communication/Messages/MultipartMessage.h"
 
@@ -28,6 +31,8 @@ public:
 private:
     MultipartMessage message_;
     const MessageCodec& codec_;
+    // Where messages are encoded before they become parts; kept between calls unless it grew large.
+    std::unique_ptr<QX::MemoryOBinaryChannel> scratch_;
 };
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "QX/IOException.h"
 #include "QX/IllegalArgumentException.h"
@@ -17,6 +18,11 @@ const QX::UniString& CheckContentType(const QX::UniString& contentType) {
         QX_THROW(QX::IllegalArgumentException, kSource, "Invalid content type: type is empty.");
     }
     return contentType;
+}
+
+QX::UniString&& CheckContentType(QX::UniString&& contentType) {
+    CheckContentType(static_cast<const QX::UniString&>(contentType));
+    return std::move(contentType);
 }
 
 class MultipartPartContentIBinaryChannel final : public QX::IBinaryChannel {
@@ -95,6 +101,11 @@ MultipartPart::MultipartPart(const QX::UniString& contentType) : contentType_(Ch
 MultipartPart::MultipartPart(const QX::UniString& contentType,
                              const Varnhold::Commons::DataBuffer<unsigned char>& content)
     : contentType_(CheckContentType(contentType)), content_(content) {}
+MultipartPart::MultipartPart(QX::UniString&& contentType)
+    : contentType_(CheckContentType(std::move(contentType))) {}
+MultipartPart::MultipartPart(QX::UniString&& contentType, Varnhold::Commons::DataBuffer<unsigned char>&& content)
+    : contentType_(CheckContentType(std::move(contentType))),
+      content_(std::move(content)) {}
 MultipartPart::MultipartPart(const MultipartPart& other) = default;
 MultipartPart::MultipartPart(MultipartPart&& other) noexcept = default;
 MultipartPart& MultipartPart::operator=(const MultipartPart& other) = default;

@@ -24,6 +24,9 @@ public:
     // QX::IllegalArgumentException (-50) "Invalid content type: type is empty." for an empty content type.
     explicit MultipartPart(const QX::UniString& contentType);
     MultipartPart(const QX::UniString& contentType, const Varnhold::Commons::DataBuffer<unsigned char>& content);
+    // As above, taking over the text and the bytes instead of copying them; on failure they are left as given.
+    explicit MultipartPart(QX::UniString&& contentType);
+    MultipartPart(QX::UniString&& contentType, Varnhold::Commons::DataBuffer<unsigned char>&& content);
     MultipartPart(const MultipartPart& other);
     MultipartPart(MultipartPart&& other) noexcept;
     MultipartPart& operator=(const MultipartPart& other);

@@ -23,6 +23,7 @@ template <ContentTypeLiteral Text>
 class FixedContentTypeExtension final : public MessageContentTypeExtension {
 public:
     QX::UniString GetContentType() const override { return QX::UniString::FromValidUTF8(Text.View()); }
+    std::string_view GetContentTypeView() const noexcept override { return Text.View(); }
 };
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

@@ -1,5 +1,7 @@
 #include "Server/Communication/Messages/Extensions/MultipartMessageExtensions.h"
 
+#include <utility>
+
 #include "JSON/ArrayValue.h"
 #include "JSON/JDOMParser.h"
 #include "JSON/ObjectValue.h"
@@ -45,10 +47,10 @@ void BinaryMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
     const unsigned int count = input.ReadUInt32();
     MultipartMessage::Parts parts;
     for (unsigned int i = 0; i < count; ++i) {
-        const QX::UniString contentType = input.ReadString();
+        QX::UniString contentType = input.ReadString();
         Content content;
         content.ReadFrom(channel, input.ReadUInt32());
-        parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(contentType, content));
+        parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
     }
     static_cast<MultipartMessage&>(message).GetParts().Swap(parts);
 }
@@ -98,7 +100,7 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
                     kJsonSource, __LINE__);
                 throw MessageCodecException(kJsonDecodeFailure, kJsonSource, __LINE__, cause, -7003);
             }
-            parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(contentType, content));
+            parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
         }
     });
     static_cast<MultipartMessage&>(message).GetParts().Swap(parts);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "JSON/ArrayValue.h"
@@ -108,6 +109,9 @@ public:
     QX::UniString GetContentType() const override {
         return QX::UniString::FromValidUTF8(ValueMessageTexts<MessageT>::BinaryContentType);
     }
+    std::string_view GetContentTypeView() const noexcept override {
+        return ValueMessageTexts<MessageT>::BinaryContentType;
+    }
 };
 
 template <class MessageT>
@@ -133,6 +137,9 @@ class JsonValueMessageContentTypeExtension final : public MessageContentTypeExte
 public:
     QX::UniString GetContentType() const override {
         return QX::UniString::FromValidUTF8(ValueMessageTexts<MessageT>::JsonContentType);
+    }
+    std::string_view GetContentTypeView() const noexcept override {
+        return ValueMessageTexts<MessageT>::JsonContentType;
     }
 };
 
