@@ -1,5 +1,6 @@
 // Fuzz target: the JSON parser. Whatever the text, parsing it from a string and from a channel gives the
-// same answer. Text that parses is written back compactly, and that writing parses to a tree that is
+// same answer, and so does the text followed by enough white space to be a large document (small documents
+// have a scanner of their own, large ones go through the vectorised parser). Text that parses is written back compactly, and that writing parses to a tree that is
 // written the same way again, nests no deeper than the parser's limit, and equals the tree of the pretty
 // writing.
 #include <cstddef>
@@ -15,6 +16,9 @@
 namespace {
 
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
+
+// White space that makes any small document large.
+constexpr std::size_t LargePadding = 4096;
 
 struct Parsed {
     Tree tree;
@@ -82,12 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Parsed streamed = ParseChannel(text);
     Fuzz::Require(parsed.failure == streamed.failure, "a string and a channel parse differently",
                   parsed.failure + " | " + streamed.failure);
+    const Parsed padded = ParseText(std::string(text) + std::string(LargePadding, ' '));
+    Fuzz::Require(parsed.failure == padded.failure, "a small and a large document parse differently",
+                  parsed.failure + " | " + padded.failure);
     if (parsed.tree.IsNull()) {
         Fuzz::Require(!parsed.failure.empty(), "the parser answered no tree and no exception");
         return 0;
     }
     const std::string written = Write(parsed.tree, false);
     Fuzz::Require(Write(streamed.tree, false) == written, "a string and a channel parse to different trees");
+    Fuzz::Require(Write(padded.tree, false) == written, "a small and a large document parse to different trees",
+                  written);
     Fuzz::Require(Depth(written) <= JSON::JDOMParser::MaxNestingDepth, "a tree nests deeper than the limit");
 
     const Parsed again = ParseText(written);

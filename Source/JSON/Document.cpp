@@ -30,10 +30,11 @@ constexpr bool Recycling = false;
 constexpr bool Recycling = true;
 #endif
 
-// Plain thread-local values need no initialisation on access. The keeper frees the kept memory when the
-// thread ends; a tree released after that (by another thread-local's destructor) is freed at once.
-thread_local void* recycledMemory = nullptr;
-thread_local bool recyclingEnded = false;
+// Plain thread-local values of the initial-exec model: a load relative to the thread pointer, no call. The
+// keeper frees the kept memory when the thread ends; a tree released after that (by another thread-local's
+// destructor) is freed at once.
+[[gnu::tls_model("initial-exec")]] thread_local void* recycledMemory = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool recyclingEnded = false;
 
 struct RecycledMemoryKeeper {
     ~RecycledMemoryKeeper() {

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "JSON/Detail/SmallDocument.h"
 #include "JSON/Detail/Tree.h"
 #include "JSON/JSONException.h"
 #include "QX/IllegalArgumentException.h"
@@ -60,21 +61,46 @@ struct ThreadState {
     std::unique_ptr<char[]> buffer;
     std::size_t bufferSize = 0;
     std::vector<Frame> frames;
+    // The item counts of the containers of a small document.
+    std::vector<std::uint32_t> counts;
     bool busy = false;
 };
 
-thread_local ThreadState threadState;
+// The thread's state is reached through plain thread-local values of the initial-exec model, a load
+// relative to the thread pointer instead of a call on every parse (they are a few bytes, well within what
+// the loader reserves for libraries loaded later). The owner frees the state when the thread ends; a parse
+// after that (from another thread-local's destructor) gets a state of its own.
+[[gnu::tls_model("initial-exec")]] thread_local ThreadState* threadState = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local bool threadStateEnded = false;
+
+struct ThreadStateOwner {
+    std::unique_ptr<ThreadState> state;
+    ~ThreadStateOwner() {
+        threadState = nullptr;
+        threadStateEnded = true;
+    }
+};
+thread_local ThreadStateOwner threadStateOwner;
+
+ThreadState* SharedThreadState() {
+    if (threadState == nullptr && !threadStateEnded) {
+        threadStateOwner.state = std::make_unique<ThreadState>();
+        threadState = threadStateOwner.state.get();
+    }
+    return threadState;
+}
 
 // The thread's state for one parse. A channel's Read may itself parse JSON on the same thread; such a
 // nested parse gets a state of its own instead of overwriting the buffer being read into.
 class StateLease final {
 public:
     StateLease() {
-        if (threadState.busy) {
+        ThreadState* shared = SharedThreadState();
+        if (shared == nullptr || shared->busy) {
             own_ = std::make_unique<ThreadState>();
             state_ = own_.get();
         } else {
-            state_ = &threadState;
+            state_ = shared;
         }
         state_->busy = true;
     }
@@ -305,6 +331,14 @@ private:
 // Parses `size` bytes of the state's buffer (padding included after them).
 QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size) {
     std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+    if (Detail::ScanSmallDocument(state.buffer.get(), size, state.counts)) {
+        Document* document = Document::Create(size * FirstBlockPerByte + FirstBlockExtra);
+        QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
+        if (Value* tree = Detail::BuildSmallDocument(*document, state.buffer.get(), state.counts)) {
+            return QX::Ref<Value, QX::Counter>(owner, tree);
+        }
+        // A duplicate member name: the full parser reports it.
+    }
     if (state.parser.capacity() == 0) {
         // A fresh parser takes its depth limit from its first allocation.
         const simdjson::error_code error = state.parser.allocate(InitialCapacity, SimdjsonMaxDepth);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 
+#include "JSON/Detail/TextScan.h"
 #include "JSON/Detail/Tree.h"
 #include "JSON/JSONException.h"
 #include "QX/IllegalArgumentException.h"
@@ -37,42 +38,14 @@ constexpr std::array<char, 256> EscapeTable = [] {
 
 constexpr char Spaces[] = "                                                                ";
 
-// The position of the first byte of `text` that JSON writes escaped, or the size of `text`. Eight bytes are
-// tested at a time for a control character, a quote or a backslash; a word that may hold one (the tests
-// can report a byte that is fine, never miss one) is looked at byte by byte.
+// The position of the first byte of `text` that JSON writes escaped, or the size of `text`.
 std::size_t FindEscape(std::string_view text) noexcept {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t High = 0x8080808080808080u;
-    const char* data = text.data();
-    const std::size_t size = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        const std::uint64_t quote = word ^ (Ones * '"');
-        const std::uint64_t backslash = word ^ (Ones * '\\');
-        const std::uint64_t suspects = ((word - Ones * 0x20) | (quote - Ones) | (backslash - Ones)) & ~word & High;
-        if (suspects != 0) {
-            break;
-        }
-    }
-    for (; i < size; ++i) {
-        if (EscapeTable[static_cast<unsigned char>(data[i])] != 0) {
-            return i;
-        }
-    }
-    return size;
+    return Detail::FindSpecialByte<false>(text.data(), text.size());
 }
 
 // True when `text` is ASCII that JSON writes as it is.
 bool IsPlainAscii(std::string_view text) noexcept {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x80 || EscapeTable[byte] != 0) {
-            return false;
-        }
-    }
-    return true;
+    return Detail::FindSpecialByte<true>(text.data(), text.size()) == text.size();
 }
 
 }  // namespace

@@ -21,10 +21,12 @@
 #include "JSON/NumberValue.h"
 #include "JSON/ObjectValue.h"
 #include "JSON/StringValue.h"
+#include "JSON/SAJWriter.h"
 #include "JSONTestSupport.h"
 #include "QX/IllegalArgumentException.h"
 #include "QX/IllegalReferenceException.h"
 #include "QX/MemoryIBinaryChannel.h"
+#include "QX/MemoryOBinaryChannel.h"
 #include "QX/NullReferenceException.h"
 
 using JSONTest::ExpectJSONError;
@@ -182,6 +184,49 @@ TEST(JDOMParser, DecidesTheConformanceSuite) {
         }
     }
     EXPECT_EQ(decided, implementationDefined.size());
+}
+
+// What parsing makes of a text: the tree written back compactly, or the error.
+std::string Outcome(std::string_view text) {
+    try {
+        const auto tree = Parse(text);
+        QX::MemoryOBinaryChannel output;
+        {
+            JSON::SAJWriter writer(output, false, 10);
+            writer.Write(tree);
+        }
+        return "tree " + output.ToString();
+    } catch (const JSON::JSONException& e) {
+        return "error " + e.GetMessage().ToStdString();
+    }
+}
+
+// Small documents of plain text are read by a scanner of their own; the same document followed by enough
+// white space to be large goes through the vectorised parser. Both must agree on every document: the
+// same tree, or the same error.
+TEST(JDOMParser, SmallAndLargeDocumentsAgree) {
+    const std::string padding(4096, ' ');
+    std::vector<std::string> texts = {
+        R"({"a":1})", " [ -12 ,\t0 ,\n123456789012345678\r] ", "123456789012345678", "1234567890123456789",
+        "-9223372036854775808", "18446744073709551615", "-0", "-01", "01", "0", "-", "1.0", "1e5", "1E5",
+        "[1,]", R"({"a":1,})", R"({"a" 1})", R"({"a":1 "b":2})", "truex", "true", "false", "null",
+        R"([true"x"])", R"([1"x"])", "[nul]", R"({"a":1,"a":2})", R"({"a":{"a":{}},"b":[[],{}]})",
+        R"({"":0,"b":""})", R"("\u0041")", R"("a\"b")", "\"\xC3\xA9\"", "\"\x7f\"", "\"\x1f\"",
+        std::string("[\"a\0b\"]", 7), std::string("[1,\0]", 5), "", " ", "[1 2]", R"({"a":"b"}x)",
+        R"({"a":"b"}})", "[]]", "[", "{", R"({"a")", R"({"a":)", R"({1:2})", "[-]", "[--1]", "[+1]",
+        "[1,,2]", "[.5]", "[5.]", R"("abc)", "\"", "nul", "[tru]", "[true false]",
+    };
+    for (unsigned int depth : {31u, 32u, 33u}) {
+        texts.push_back(JSONTest::NestedArrays(depth, "7"));
+        texts.push_back(JSONTest::NestedArrays(depth, ""));
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(VARNHOLD_JSON_TEST_SUITE_DIR)) {
+        texts.push_back(ReadFile(entry.path()));
+    }
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << "text: " << text);
+        EXPECT_EQ(Outcome(text), Outcome(text + padding));
+    }
 }
 
 TEST(JDOMParser, AppliesTheNestingLimitExactly) {
@@ -505,8 +550,11 @@ TEST(JDOMParser, BuildsASmallTreeInOneOrTwoAllocations) {
     EXPECT_TRUE(value);
 
     // A large document does not leave its buffers with the thread: the next parse has to make them anew.
+    // (The number with a fraction takes the document past the fast path, to the buffers of the full parser.)
+    const std::string fraction = R"({"value": 1.5})";
+    (void)parser.Parse(fraction);
     (void)parser.Parse("[" + std::string(1024 * 1024, ' ') + "]");
     before = allocationCount.load();
-    (void)parser.Parse(small);
+    (void)parser.Parse(fraction);
     EXPECT_GT(allocationCount.load() - before, 2);
 }

@@ -1,11 +1,13 @@
 #include "Server/Communication/Messages/Extensions/MultipartMessageExtensions.h"
 
+#include <string_view>
 #include <utility>
 
 #include "JSON/ArrayValue.h"
 #include "JSON/JDOMParser.h"
 #include "JSON/ObjectValue.h"
 #include "JSON/SAJWriter.h"
+#include "JSON/StringValue.h"
 #include "QX/IChannelX.h"
 #include "QX/IllegalArgumentException.h"
 #include "QX/OChannelX.h"
@@ -21,6 +23,16 @@ constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/Js
 constexpr const char* kJsonDecodeFailure = "Failed to decode multipart message.";
 
 using Content = Varnhold::Commons::DataBuffer<unsigned char>;
+
+// The Base64 text of a part, read in place from the tree, which outlives the view.
+std::string_view ContentText(const JSON::ObjectValue& part) {
+    const auto text = JSON::StringValue::Cast(part.GetMember("content"));
+    if (text.IsNull()) {
+        QX::UniString unused;
+        part.GetMandatoryMember("content", unused);  // raises why the member is not a string
+    }
+    return text->GetView();
+}
 
 }  // namespace
 
@@ -70,7 +82,8 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
             Varnhold::Common::Base64::Encode(content.GetData(), content.GetSize(), text);
             writer.WriteStartObject();
             writer.WriteMember("content-type", part->GetContentType());
-            writer.WriteMember("content", QX::UniString(text.data(), text.size(), QXCharCodeASCII));
+            // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
+            writer.WriteMember("content", QX::UniString::FromValidUTF8(std::move(text)));
             writer.WriteEndObject();
         }
         writer.WriteEndArray();
@@ -89,11 +102,9 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
         for (unsigned int i = 0; i < size; ++i) {
             const auto object = JSON::ObjectValue::Cast(array->Get(i));
             QX::UniString contentType;
-            QX::UniString text;
             object->GetMandatoryMember("content-type", contentType);
-            object->GetMandatoryMember("content", text);
             Content content;
-            const auto status = Varnhold::Common::Base64::Decode(text.ToStringView(), content);
+            const auto status = Varnhold::Common::Base64::Decode(ContentText(*object), content);
             if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
                 const QX::IllegalArgumentException cause(
                     QX::UniString::Printf("Invalid content of part %u: %s.", i, Varnhold::Common::Base64::Describe(status)),
