@@ -7,7 +7,10 @@
 //
 // It also holds what the hand-written JSON peers have in common: exact member readers for simdjson,
 // RapidJSON and nlohmann/json (a member must be there, of exactly the expected kind, in range), RapidJSON
-// documents over reused pool storage, and nlohmann/json output into a reused string.
+// documents over reused pool storage, and nlohmann/json output into a reused string. Last come the
+// documents of the messages that several workloads carry (value messages, authentication request, error,
+// service description list): the peers' typed values, and how each library writes and reads them exactly
+// as our JSON codec does.
 //
 //   BenchSupport::RoundTripOurs(state, Messages::JsonMessageFormat::GetInstance(), message);
 //   if (!BenchSupport::CheckJsonPeer(state, "rapidjson", [&] { return MakeMessage(input); }, written,
@@ -23,6 +26,7 @@
 #include <rapidjson/writer.h>
 #include <simdjson.h>
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -32,12 +36,18 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
+#include "Communication/ServiceDescription.h"
 #include "QX/MemoryIBinaryChannel.h"
 #include "QX/MemoryOBinaryChannel.h"
+#include "Server/Communication/Messages/EntityListMessage.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
 #include "Server/Communication/Messages/MessageCodecFactory.h"
 #include "Server/Communication/Messages/MessageFormat.h"
+#include "Varnhold/Common/Base64.h"
+#include "Varnhold/Commons/DataBuffer.h"
 
 namespace BenchSupport {
 
@@ -54,6 +64,43 @@ using NlohmannJson = nlohmann::ordered_json;
 // ---------------------------------------------------------------------------------------------------------
 // Our side.
 
+// Makes the first round trip of `implementation`. Answers whether it succeeded (one that answers nothing
+// succeeds when it returns), or nothing when it threw; the exception is then reported to `state`.
+template <class RoundTrip>
+[[nodiscard]] std::optional<bool> TryRoundTrip(benchmark::State& state, const char* implementation,
+                                               RoundTrip& roundTrip) {
+    try {
+        if constexpr (std::is_void_v<decltype(roundTrip())>) {
+            roundTrip();
+            return true;
+        } else {
+            return static_cast<bool>(roundTrip());
+        }
+    } catch (const std::exception& failure) {
+        state.SkipWithError((std::string(implementation) + ": round trip failed: " + failure.what()).c_str());
+        return std::nullopt;
+    }
+}
+
+// Times `roundTrip` through our codecs, which throws when it fails, after checking that the first one gives
+// back values that `sameAsInput` finds equal to the input.
+template <class RoundTrip, class SameAsInput>
+void TimeOurRoundTrips(benchmark::State& state, const char* implementation, RoundTrip& roundTrip,
+                       SameAsInput sameAsInput, const void* decoded) {
+    if (!TryRoundTrip(state, implementation, roundTrip).has_value()) {
+        return;
+    }
+    if (!sameAsInput()) {
+        state.SkipWithError(
+            (std::string(implementation) + ": the decoded values differ from the input").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        roundTrip();
+        benchmark::DoNotOptimize(decoded);
+    }
+}
+
 // Times round trips of `message` through our codec for `format`, after checking that the first one gives
 // back a message that `equal` finds equal to the input.
 template <class Message, class Equal = std::equal_to<>>
@@ -68,20 +115,8 @@ void RoundTripOurs(benchmark::State& state, const Messages::MessageFormat& forma
         QX::MemoryIBinaryChannel input(output.GetData(), output.GetSize());
         codec->Decode(input, decoded);
     };
-    try {
-        roundTrip();
-    } catch (const std::exception& failure) {
-        state.SkipWithError((std::string("ours: round trip failed: ") + failure.what()).c_str());
-        return;
-    }
-    if (!equal(decoded, message)) {
-        state.SkipWithError("ours: the decoded message differs from the input");
-        return;
-    }
-    for (auto _ : state) {
-        roundTrip();
-        benchmark::DoNotOptimize(&decoded);
-    }
+    const auto sameAsInput = [&] { return equal(decoded, message); };
+    TimeOurRoundTrips(state, "ours", roundTrip, sameAsInput, &decoded);
 }
 
 // Our JSON document for `message`, which the JSON peers must reproduce byte for byte.
@@ -382,6 +417,300 @@ inline bool ReadMember(const NlohmannJson& object, std::string_view name, std::s
     }
     out.assign(text);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The documents of the messages that several workloads carry, as the JSON peers hold, write and read them.
+// Every document comes out as our JSON codec writes it: a value message as {"value":..}, the others with
+// their members in our order. Readers take a simdjson object, a RapidJSON value or an nlohmann/json value.
+
+using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
+using DescriptionListMessage =
+    Messages::EntityListMessage<::Communication::ServiceDescription, Messages::Message>;
+using Base64 = Varnhold::Common::Base64;
+
+// The value of a value message (flag, number, text), which its document holds as the member "value".
+template <class Value>
+concept DocumentValue =
+    std::same_as<Value, bool> || std::same_as<Value, unsigned int> || std::same_as<Value, std::string>;
+
+struct AuthenticationRequest {
+    std::string username;
+    Ticket ticket;
+
+    friend bool operator==(const AuthenticationRequest&, const AuthenticationRequest&) = default;
+};
+
+struct Error {
+    unsigned int code = 0;
+    std::string text;
+
+    friend bool operator==(const Error&, const Error&) = default;
+};
+
+// One entry of a service description list, whose document is an array of them.
+struct Description {
+    std::string name;
+    unsigned int majorVersion = 0;
+    unsigned int minorVersion = 0;
+    unsigned int patchVersion = 0;
+
+    friend bool operator==(const Description&, const Description&) = default;
+};
+using Descriptions = std::vector<Description>;
+
+// 1 KiB of service names, as a long text of plain characters.
+inline std::string MakeLongText() {
+    std::string text;
+    while (text.size() < 1024) {
+        text += "service.directory.lookup/";
+    }
+    text.resize(1024);
+    return text;
+}
+
+// 32 bytes of every kind, as a ticket.
+inline Ticket MakeTicket() {
+    Ticket ticket(32);
+    for (unsigned int index = 0; index < ticket.GetSize(); ++index) {
+        ticket.GetData()[index] = static_cast<unsigned char>(index * 73 + 41);
+    }
+    return ticket;
+}
+
+// `count` descriptions with names of the same length range and versions that vary.
+inline Descriptions MakeDescriptions(unsigned int count) {
+    Descriptions list;
+    for (unsigned int i = 0; i < count; ++i) {
+        list.push_back(Description{"service.directory.lookup-" + std::to_string(i), i, i % 7, i % 3});
+    }
+    return list;
+}
+
+inline DescriptionListMessage MakeDescriptionList(const Descriptions& descriptions) {
+    DescriptionListMessage message;
+    for (const Description& entry : descriptions) {
+        message.GetValue().Emplace(
+            ::Communication::ServiceName(QX::UniString(std::string_view(entry.name))),
+            ::Communication::ServiceVersion(entry.majorVersion, entry.minorVersion, entry.patchVersion));
+    }
+    return message;
+}
+
+// Writing with RapidJSON.
+
+inline void WriteDocument(JsonWriter& writer, bool value) {
+    writer.StartObject();
+    WriteKey(writer, "value");
+    writer.Bool(value);
+    writer.EndObject();
+}
+
+inline void WriteDocument(JsonWriter& writer, unsigned int value) {
+    writer.StartObject();
+    WriteKey(writer, "value");
+    writer.Uint(value);
+    writer.EndObject();
+}
+
+inline void WriteDocument(JsonWriter& writer, const std::string& value) {
+    writer.StartObject();
+    WriteKey(writer, "value");
+    WriteString(writer, value);
+    writer.EndObject();
+}
+
+inline void WriteDocument(JsonWriter& writer, const Error& error) {
+    writer.StartObject();
+    WriteKey(writer, "error-message");
+    WriteString(writer, error.text);
+    WriteKey(writer, "error-code");
+    writer.Uint(error.code);
+    writer.EndObject();
+}
+
+// The name sits one object deeper than the version, as in our document.
+inline void WriteDocument(JsonWriter& writer, const Descriptions& list) {
+    writer.StartArray();
+    for (const Description& entry : list) {
+        writer.StartObject();
+        WriteKey(writer, "service-name");
+        writer.StartObject();
+        WriteKey(writer, "service-name");
+        WriteString(writer, entry.name);
+        writer.EndObject();
+        WriteKey(writer, "service-version");
+        writer.StartObject();
+        WriteKey(writer, "major-version");
+        writer.Uint(entry.majorVersion);
+        WriteKey(writer, "minor-version");
+        writer.Uint(entry.minorVersion);
+        WriteKey(writer, "patch-version");
+        writer.Uint(entry.patchVersion);
+        writer.EndObject();
+        writer.EndObject();
+    }
+    writer.EndArray();
+}
+
+// The ticket goes through our Base64 into `ticketText`, which keeps its memory from one document to the next.
+inline void WriteDocument(JsonWriter& writer, const AuthenticationRequest& request, std::string& ticketText) {
+    Base64::Encode(request.ticket.GetData(), request.ticket.GetSize(), ticketText);
+    writer.StartObject();
+    WriteKey(writer, "username");
+    WriteString(writer, request.username);
+    WriteKey(writer, "ticket");
+    WriteString(writer, ticketText);
+    writer.EndObject();
+}
+
+// For callers that write documents of every kind alike; only the authentication request uses `ticketText`.
+template <class Value>
+void WriteDocument(JsonWriter& writer, const Value& value, std::string& /*ticketText*/) {
+    WriteDocument(writer, value);
+}
+
+// Building with nlohmann/json.
+
+template <DocumentValue Value>
+NlohmannJson ToNlohmann(const Value& value) {
+    NlohmannJson document;
+    document["value"] = value;
+    return document;
+}
+
+inline NlohmannJson ToNlohmann(const Error& error) {
+    NlohmannJson document;
+    document["error-message"] = error.text;
+    document["error-code"] = error.code;
+    return document;
+}
+
+inline NlohmannJson ToNlohmann(const Descriptions& list) {
+    NlohmannJson array = NlohmannJson::array();
+    for (const Description& entry : list) {
+        NlohmannJson& object = array.emplace_back();
+        object["service-name"]["service-name"] = entry.name;
+        NlohmannJson& version = object["service-version"];
+        version["major-version"] = entry.majorVersion;
+        version["minor-version"] = entry.minorVersion;
+        version["patch-version"] = entry.patchVersion;
+    }
+    return array;
+}
+
+// The ticket goes through our Base64 into `ticketText`, which keeps its memory from one document to the next.
+inline NlohmannJson ToNlohmann(const AuthenticationRequest& request, std::string& ticketText) {
+    Base64::Encode(request.ticket.GetData(), request.ticket.GetSize(), ticketText);
+    NlohmannJson document;
+    document["username"] = request.username;
+    document["ticket"] = ticketText;
+    return document;
+}
+
+// For callers that build documents of every kind alike; only the authentication request uses `ticketText`.
+template <class Value>
+NlohmannJson ToNlohmann(const Value& value, std::string& /*ticketText*/) {
+    return ToNlohmann(value);
+}
+
+// Reading. Each answers whether the document was read whole into `out`.
+
+template <class Object, DocumentValue Value>
+bool ReadDocument(const Object& object, Value& out) {
+    return ReadMember(object, "value", out);
+}
+
+// Our JSON decoder refuses an empty user name and an empty ticket.
+template <class Object>
+bool ReadDocument(const Object& object, AuthenticationRequest& out) {
+    std::string_view ticketText;
+    return ReadMember(object, "username", out.username) && ReadMember(object, "ticket", ticketText) &&
+           Base64::Decode(ticketText, out.ticket) == Base64::DecodeStatus::Ok && !out.username.empty() &&
+           !out.ticket.IsEmpty();
+}
+
+template <class Object>
+bool ReadDocument(const Object& object, Error& out) {
+    return ReadMember(object, "error-message", out.text) && ReadMember(object, "error-code", out.code);
+}
+
+inline bool ReadDescriptions(const simdjson::dom::array& array, Descriptions& out) {
+    out.resize(array.size());
+    std::size_t index = 0;
+    for (const simdjson::dom::element element : array) {
+        Description& entry = out[index++];
+        simdjson::dom::object object;
+        simdjson::dom::object name;
+        simdjson::dom::object version;
+        if (element.get_object().get(object) || !ReadMember(object, "service-name", name) ||
+            !ReadMember(name, "service-name", entry.name) ||
+            !ReadMember(object, "service-version", version) ||
+            !ReadMember(version, "major-version", entry.majorVersion) ||
+            !ReadMember(version, "minor-version", entry.minorVersion) ||
+            !ReadMember(version, "patch-version", entry.patchVersion)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the description reader below asks of a RapidJSON or an nlohmann/json value.
+inline bool IsArray(const rapidjson::Value& value) {
+    return value.IsArray();
+}
+inline bool IsArray(const NlohmannJson& value) {
+    return value.is_array();
+}
+inline bool IsObject(const rapidjson::Value& value) {
+    return value.IsObject();
+}
+inline bool IsObject(const NlohmannJson& value) {
+    return value.is_object();
+}
+inline auto Entries(const rapidjson::Value& array) {
+    return array.GetArray();
+}
+inline const NlohmannJson& Entries(const NlohmannJson& array) {
+    return array;
+}
+inline std::size_t EntryCount(const rapidjson::Value& array) {
+    return array.Size();
+}
+inline std::size_t EntryCount(const NlohmannJson& array) {
+    return array.size();
+}
+
+template <class Value>
+bool ReadDescriptionTree(const Value& array, Descriptions& out) {
+    if (!IsArray(array)) {
+        return false;
+    }
+    out.resize(EntryCount(array));
+    std::size_t index = 0;
+    for (const Value& object : Entries(array)) {
+        Description& entry = out[index++];
+        if (!IsObject(object)) {
+            return false;
+        }
+        const Value* name = FindObject(object, "service-name");
+        const Value* version = FindObject(object, "service-version");
+        if (name == nullptr || version == nullptr || !ReadMember(*name, "service-name", entry.name) ||
+            !ReadMember(*version, "major-version", entry.majorVersion) ||
+            !ReadMember(*version, "minor-version", entry.minorVersion) ||
+            !ReadMember(*version, "patch-version", entry.patchVersion)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool ReadDescriptions(const rapidjson::Value& array, Descriptions& out) {
+    return ReadDescriptionTree(array, out);
+}
+
+inline bool ReadDescriptions(const NlohmannJson& array, Descriptions& out) {
+    return ReadDescriptionTree(array, out);
 }
 
 }  // namespace BenchSupport

@@ -11,13 +11,9 @@
 
 #include <cstddef>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "BenchSupport.h"
-#include "Communication/ServiceDescription.h"
 #include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/EntityListMessage.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
 #include "peers.pb.h"
 
@@ -25,159 +21,25 @@ namespace Messages = Varnhold::Server::Communication::Messages;
 
 namespace {
 
-using BenchSupport::FindObject;
+using BenchSupport::Description;
+using BenchSupport::Descriptions;
 using BenchSupport::JsonWriter;
+using BenchSupport::MakeDescriptionList;
+using BenchSupport::MakeDescriptions;
 using BenchSupport::NlohmannJson;
-using BenchSupport::ReadMember;
-using BenchSupport::WriteKey;
-using DescriptionListMessage =
-    Messages::EntityListMessage<::Communication::ServiceDescription, Messages::Message>;
+using BenchSupport::ReadDescriptions;
 
 constexpr unsigned int EntryCount = 100;
-
-// One entry as the JSON peers hold it.
-struct Description {
-    std::string name;
-    unsigned int majorVersion = 0;
-    unsigned int minorVersion = 0;
-    unsigned int patchVersion = 0;
-
-    friend bool operator==(const Description&, const Description&) = default;
-};
-using Descriptions = std::vector<Description>;
-
-Descriptions MakeDescriptions() {
-    Descriptions list;
-    for (unsigned int i = 0; i < EntryCount; ++i) {
-        list.push_back(Description{"service.directory.lookup-" + std::to_string(i), i, i % 7, i % 3});
-    }
-    return list;
-}
-
-DescriptionListMessage MakeMessage(const Descriptions& descriptions) {
-    DescriptionListMessage message;
-    for (const Description& entry : descriptions) {
-        message.GetValue().Emplace(
-            ::Communication::ServiceName(QX::UniString(std::string_view(entry.name))),
-            ::Communication::ServiceVersion(entry.majorVersion, entry.minorVersion, entry.patchVersion));
-    }
-    return message;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// How each peer reads and writes the list.
-
-bool ReadDescriptions(const simdjson::dom::array& array, Descriptions& out) {
-    out.resize(array.size());
-    std::size_t index = 0;
-    for (const simdjson::dom::element element : array) {
-        Description& entry = out[index++];
-        simdjson::dom::object object;
-        simdjson::dom::object name;
-        simdjson::dom::object version;
-        if (element.get_object().get(object) || !ReadMember(object, "service-name", name) ||
-            !ReadMember(name, "service-name", entry.name) ||
-            !ReadMember(object, "service-version", version) ||
-            !ReadMember(version, "major-version", entry.majorVersion) ||
-            !ReadMember(version, "minor-version", entry.minorVersion) ||
-            !ReadMember(version, "patch-version", entry.patchVersion)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ReadDescriptions(const rapidjson::Value& array, Descriptions& out) {
-    if (!array.IsArray()) {
-        return false;
-    }
-    out.resize(array.Size());
-    std::size_t index = 0;
-    for (const rapidjson::Value& object : array.GetArray()) {
-        Description& entry = out[index++];
-        if (!object.IsObject()) {
-            return false;
-        }
-        const rapidjson::Value* name = FindObject(object, "service-name");
-        const rapidjson::Value* version = FindObject(object, "service-version");
-        if (name == nullptr || version == nullptr || !ReadMember(*name, "service-name", entry.name) ||
-            !ReadMember(*version, "major-version", entry.majorVersion) ||
-            !ReadMember(*version, "minor-version", entry.minorVersion) ||
-            !ReadMember(*version, "patch-version", entry.patchVersion)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool ReadDescriptions(const NlohmannJson& array, Descriptions& out) {
-    if (!array.is_array()) {
-        return false;
-    }
-    out.resize(array.size());
-    std::size_t index = 0;
-    for (const NlohmannJson& object : array) {
-        Description& entry = out[index++];
-        if (!object.is_object()) {
-            return false;
-        }
-        const NlohmannJson* name = FindObject(object, "service-name");
-        const NlohmannJson* version = FindObject(object, "service-version");
-        if (name == nullptr || version == nullptr || !ReadMember(*name, "service-name", entry.name) ||
-            !ReadMember(*version, "major-version", entry.majorVersion) ||
-            !ReadMember(*version, "minor-version", entry.minorVersion) ||
-            !ReadMember(*version, "patch-version", entry.patchVersion)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-void WriteDescriptions(JsonWriter& writer, const Descriptions& list) {
-    writer.StartArray();
-    for (const Description& entry : list) {
-        writer.StartObject();
-        WriteKey(writer, "service-name");
-        writer.StartObject();
-        WriteKey(writer, "service-name");
-        BenchSupport::WriteString(writer, entry.name);
-        writer.EndObject();
-        WriteKey(writer, "service-version");
-        writer.StartObject();
-        WriteKey(writer, "major-version");
-        writer.Uint(entry.majorVersion);
-        WriteKey(writer, "minor-version");
-        writer.Uint(entry.minorVersion);
-        WriteKey(writer, "patch-version");
-        writer.Uint(entry.patchVersion);
-        writer.EndObject();
-        writer.EndObject();
-    }
-    writer.EndArray();
-}
-
-NlohmannJson ToJson(const Descriptions& list) {
-    NlohmannJson array = NlohmannJson::array();
-    for (const Description& entry : list) {
-        NlohmannJson& object = array.emplace_back();
-        object["service-name"]["service-name"] = entry.name;
-        NlohmannJson& version = object["service-version"];
-        version["major-version"] = entry.majorVersion;
-        version["minor-version"] = entry.minorVersion;
-        version["patch-version"] = entry.patchVersion;
-    }
-    return array;
-}
 
 // ---------------------------------------------------------------------------------------------------------
 // The implementations. Each builds its state once, checks one round trip, then times round trips.
 
 void RoundTripOurs(benchmark::State& state, const Messages::MessageFormat& format) {
-    BenchSupport::RoundTripOurs(state, format, MakeMessage(MakeDescriptions()));
+    BenchSupport::RoundTripOurs(state, format, MakeDescriptionList(MakeDescriptions(EntryCount)));
 }
 
 void RoundTripProtobuf(benchmark::State& state) {
-    const Descriptions descriptions = MakeDescriptions();
+    const Descriptions descriptions = MakeDescriptions(EntryCount);
     varnhold::bench::ServiceDescriptionList source;
     for (const Description& entry : descriptions) {
         varnhold::bench::ServiceDescription* added = source.add_entries();
@@ -202,21 +64,21 @@ void RoundTripProtobuf(benchmark::State& state) {
 }
 
 void RoundTripSimdjsonRapidjson(benchmark::State& state) {
-    const Descriptions input = MakeDescriptions();
+    const Descriptions input = MakeDescriptions(EntryCount);
     Descriptions decoded;
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
     simdjson::dom::parser parser;
     const auto roundTrip = [&] {
         BenchSupport::ResetWriter(writer, buffer);
-        WriteDescriptions(writer, input);
+        BenchSupport::WriteDocument(writer, input);
         BenchSupport::PadForSimdjson(buffer);
         simdjson::dom::array array;
         return writer.IsComplete() &&
                !parser.parse(buffer.GetString(), buffer.GetSize(), false).get_array().get(array) &&
                ReadDescriptions(array, decoded);
     };
-    const auto makeOurs = [&input] { return MakeMessage(input); };
+    const auto makeOurs = [&input] { return MakeDescriptionList(input); };
     const bool succeeded = roundTrip();
     if (BenchSupport::CheckJsonPeer(state, "simdjson+rapidjson", makeOurs, BenchSupport::Written(buffer),
                                     succeeded, decoded == input)) {
@@ -225,7 +87,7 @@ void RoundTripSimdjsonRapidjson(benchmark::State& state) {
 }
 
 void RoundTripRapidjson(benchmark::State& state) {
-    const Descriptions input = MakeDescriptions();
+    const Descriptions input = MakeDescriptions(EntryCount);
     Descriptions decoded;
     rapidjson::StringBuffer buffer;
     JsonWriter writer(buffer);
@@ -233,12 +95,12 @@ void RoundTripRapidjson(benchmark::State& state) {
     BenchSupport::RapidjsonPool pool(256 * 1024, 16 * 1024);
     const auto roundTrip = [&] {
         BenchSupport::ResetWriter(writer, buffer);
-        WriteDescriptions(writer, input);
+        BenchSupport::WriteDocument(writer, input);
         const BenchSupport::PooledDocument* document =
             BenchSupport::ParseRapidjson(pool, BenchSupport::Written(buffer));
         return writer.IsComplete() && document != nullptr && ReadDescriptions(*document, decoded);
     };
-    const auto makeOurs = [&input] { return MakeMessage(input); };
+    const auto makeOurs = [&input] { return MakeDescriptionList(input); };
     const bool succeeded = roundTrip();
     if (!BenchSupport::CheckJsonPeer(state, "rapidjson", makeOurs, BenchSupport::Written(buffer), succeeded,
                                      decoded == input)) {
@@ -252,15 +114,15 @@ void RoundTripRapidjson(benchmark::State& state) {
 }
 
 void RoundTripNlohmann(benchmark::State& state) {
-    const Descriptions input = MakeDescriptions();
+    const Descriptions input = MakeDescriptions(EntryCount);
     Descriptions decoded;
     std::string bytes;
     NlohmannJson document;
     const auto roundTrip = [&] {
-        BenchSupport::Dump(ToJson(input), bytes);
+        BenchSupport::Dump(BenchSupport::ToNlohmann(input), bytes);
         return BenchSupport::ParseNlohmann(bytes, document) && ReadDescriptions(document, decoded);
     };
-    const auto makeOurs = [&input] { return MakeMessage(input); };
+    const auto makeOurs = [&input] { return MakeDescriptionList(input); };
     const bool succeeded = roundTrip();
     if (BenchSupport::CheckJsonPeer(state, "nlohmann", makeOurs, bytes, succeeded, decoded == input)) {
         BenchSupport::TimeRoundTrips(state, "nlohmann", roundTrip, &decoded);

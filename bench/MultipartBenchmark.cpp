@@ -17,7 +17,8 @@
 //
 // Before timing, each implementation makes one round trip whose decoded values must equal the input, and a
 // JSON peer's document must equal ours byte for byte; a mismatch reports an error instead of a figure, so no
-// peer is measured doing less.
+// peer is measured doing less. The parts' documents are written and read by BenchSupport, as in the
+// benchmarks of the single messages.
 #include <benchmark/benchmark.h>
 #include <google/protobuf/util/message_differencer.h>
 #include <rapidjson/stringbuffer.h>
@@ -26,20 +27,18 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <exception>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
-#include "Communication/ServiceDescription.h"
+#include "BenchSupport.h"
 #include "QX/MemoryIBinaryChannel.h"
 #include "QX/MemoryOBinaryChannel.h"
 #include "Server/Communication/Messages/AuthenticationRequestMessage.h"
 #include "Server/Communication/Messages/BinaryMessageFormat.h"
 #include "Server/Communication/Messages/BooleanMessage.h"
-#include "Server/Communication/Messages/EntityListMessage.h"
 #include "Server/Communication/Messages/ErrorMessage.h"
 #include "Server/Communication/Messages/JsonMessageFormat.h"
 #include "Server/Communication/Messages/MessageCodecFactory.h"
@@ -48,7 +47,6 @@
 #include "Server/Communication/Messages/MultipartMessageDecoder.h"
 #include "Server/Communication/Messages/StringMessage.h"
 #include "Server/Communication/Messages/UnsignedInteger32Message.h"
-#include "Varnhold/Common/Base64.h"
 #include "Varnhold/Commons/DataBuffer.h"
 #include "peers.pb.h"
 
@@ -56,13 +54,62 @@ namespace Messages = Varnhold::Server::Communication::Messages;
 
 namespace {
 
-using DescriptionListMessage =
-    Messages::EntityListMessage<::Communication::ServiceDescription, Messages::Message>;
-using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
+using BenchSupport::AuthenticationRequest;
+using BenchSupport::Base64;
+using BenchSupport::Descriptions;
+using BenchSupport::Error;
+using BenchSupport::JsonWriter;
+using BenchSupport::NlohmannJson;
+using BenchSupport::ReadMember;
+using BenchSupport::WriteKey;
+using BenchSupport::WriteString;
+using Content = Varnhold::Commons::DataBuffer<unsigned char>;
 
 constexpr std::size_t PartCount = 10;
 
-// The ten messages, in part order.
+// The ten values, in part order: the input, and what the JSON peers hand back.
+struct Values {
+    bool firstFlag = false;
+    bool secondFlag = false;
+    unsigned int firstNumber = 0;
+    unsigned int secondNumber = 0;
+    std::string firstText;
+    std::string secondText;
+    AuthenticationRequest authenticationRequest;
+    Error error;
+    Descriptions services;
+    std::string longText;
+
+    friend bool operator==(const Values&, const Values&) = default;
+};
+
+// Calls `visit(index, value)` for the values of `values` in part order until one answers false; answers
+// whether all answered true. Writers and readers of the parts go through here, so that they agree on the
+// order.
+template <class AnyValues, class Visit>
+bool ForEachPart(AnyValues& values, Visit visit) {
+    return visit(0, values.firstFlag) && visit(1, values.secondFlag) && visit(2, values.firstNumber) &&
+           visit(3, values.secondNumber) && visit(4, values.firstText) && visit(5, values.secondText) &&
+           visit(6, values.authenticationRequest) && visit(7, values.error) && visit(8, values.services) &&
+           visit(9, values.longText);
+}
+
+Values MakeValues() {
+    Values values;
+    values.firstFlag = true;
+    values.secondFlag = false;
+    values.firstNumber = 7u;
+    values.secondNumber = 4000000000u;
+    values.firstText = "service.directory.lookup";
+    values.secondText = "ready";
+    values.authenticationRequest = {"alice@example.org", BenchSupport::MakeTicket()};
+    values.error = {404, "Service not found: directory.lookup"};
+    values.services = BenchSupport::MakeDescriptions(10);
+    values.longText = BenchSupport::MakeLongText();
+    return values;
+}
+
+// Our ten messages, in part order.
 struct Bundle {
     Messages::BooleanMessage firstFlag;
     Messages::BooleanMessage secondFlag;
@@ -72,7 +119,7 @@ struct Bundle {
     Messages::StringMessage secondText;
     Messages::AuthenticationRequestMessage authenticationRequest;
     Messages::ErrorMessage error;
-    DescriptionListMessage services;
+    BenchSupport::DescriptionListMessage services;
     Messages::StringMessage longText;
 
     std::array<const Messages::Message*, PartCount> GetMessages() const {
@@ -84,6 +131,11 @@ struct Bundle {
         return {&firstFlag, &secondFlag, &firstNumber,           &secondNumber,
                 &firstText, &secondText, &authenticationRequest, &error,
                 &services,  &longText};
+    }
+    void AppendTo(Messages::MultipartMessageBuilder& builder) const {
+        for (const Messages::Message* message : GetMessages()) {
+            builder.AppendMessage(*message);
+        }
     }
     void DecodeFrom(Messages::MultipartMessageDecoder& decoder, const Messages::MultipartMessage& parts) {
         decoder.Decode(parts, firstFlag, secondFlag, firstNumber, secondNumber, firstText, secondText,
@@ -98,72 +150,34 @@ struct Bundle {
     }
 };
 
-// 1 KiB of service names, as a long text of plain characters.
-std::string MakeLongText() {
-    std::string text;
-    while (text.size() < 1024) {
-        text += "service.directory.lookup/";
-    }
-    text.resize(1024);
-    return text;
-}
-
-Bundle MakeBundle() {
+Bundle MakeBundle(const Values& values) {
+    const auto text = [](const std::string& value) { return QX::UniString(std::string_view(value)); };
     Bundle bundle;
-    bundle.firstFlag.SetValue(true);
-    bundle.secondFlag.SetValue(false);
-    bundle.firstNumber.SetValue(7u);
-    bundle.secondNumber.SetValue(4000000000u);
-    bundle.firstText.SetValue(QX::UniString("service.directory.lookup"));
-    bundle.secondText.SetValue(QX::UniString("ready"));
-    Ticket ticket(32);
-    for (unsigned int index = 0; index < ticket.GetSize(); ++index) {
-        ticket.GetData()[index] = static_cast<unsigned char>(index * 73 + 41);
-    }
-    bundle.authenticationRequest.SetUsername(QX::UniString("alice@example.org"));
-    bundle.authenticationRequest.SetTicket(ticket);
-    bundle.error.SetErrorCode(404);
-    bundle.error.SetErrorMessage(QX::UniString("Service not found: directory.lookup"));
-    for (unsigned int i = 0; i < 10; ++i) {
-        bundle.services.GetValue().Emplace(
-            ::Communication::ServiceName(QX::UniString("service.directory.lookup-" + std::to_string(i))),
-            ::Communication::ServiceVersion(i, i % 7, i % 3));
-    }
-    bundle.longText.SetValue(QX::UniString(MakeLongText()));
+    bundle.firstFlag.SetValue(values.firstFlag);
+    bundle.secondFlag.SetValue(values.secondFlag);
+    bundle.firstNumber.SetValue(values.firstNumber);
+    bundle.secondNumber.SetValue(values.secondNumber);
+    bundle.firstText.SetValue(text(values.firstText));
+    bundle.secondText.SetValue(text(values.secondText));
+    bundle.authenticationRequest.SetUsername(text(values.authenticationRequest.username));
+    bundle.authenticationRequest.SetTicket(values.authenticationRequest.ticket);
+    bundle.error.SetErrorCode(values.error.code);
+    bundle.error.SetErrorMessage(text(values.error.text));
+    bundle.services = BenchSupport::MakeDescriptionList(values.services);
+    bundle.longText.SetValue(text(values.longText));
     return bundle;
-}
-
-// Checks the first round trip; answers whether the implementation may be timed.
-template <class RoundTrip>
-bool CheckRoundTrip(benchmark::State& state, const char* implementation, const RoundTrip& roundTrip,
-                    const Bundle& source, const Bundle& targets) {
-    try {
-        roundTrip();
-    } catch (const std::exception& failure) {
-        const std::string text = std::string(implementation) + ": round trip failed: " + failure.what();
-        state.SkipWithError(text.c_str());
-        return false;
-    }
-    if (!targets.Equals(source)) {
-        state.SkipWithError(
-            (std::string(implementation) + ": the decoded values differ from the input").c_str());
-        return false;
-    }
-    return true;
 }
 
 void MultipartOurs(benchmark::State& state, const Messages::MessageFormat& format) {
     const auto codec = Messages::MessageCodecFactory::CreateCodec(format);
-    const Bundle source = MakeBundle();
+    const Bundle source = MakeBundle(MakeValues());
     Bundle targets;
     Messages::MultipartMessageBuilder builder(*codec);
     Messages::MultipartMessageDecoder decoder(*codec);
     Messages::MultipartMessage decoded;
     QX::MemoryOBinaryChannel output;
     const auto roundTrip = [&] {
-        for (const Messages::Message* message : source.GetMessages()) {
-            builder.AppendMessage(*message);
-        }
+        source.AppendTo(builder);
         const Messages::MultipartMessage multipart = builder.Build();
         output.Clear();
         codec->Encode(output, multipart);
@@ -171,18 +185,13 @@ void MultipartOurs(benchmark::State& state, const Messages::MessageFormat& forma
         codec->Decode(input, decoded);
         targets.DecodeFrom(decoder, decoded);
     };
-    if (!CheckRoundTrip(state, "ours", roundTrip, source, targets)) {
-        return;
-    }
-    for (auto _ : state) {
-        roundTrip();
-        benchmark::DoNotOptimize(&targets);
-    }
+    const auto sameAsInput = [&] { return targets.Equals(source); };
+    BenchSupport::TimeOurRoundTrips(state, "ours", roundTrip, sameAsInput, &targets);
 }
 
 void MultipartOneByOne(benchmark::State& state, const Messages::MessageFormat& format) {
     const auto codec = Messages::MessageCodecFactory::CreateCodec(format);
-    const Bundle source = MakeBundle();
+    const Bundle source = MakeBundle(MakeValues());
     Bundle targets;
     const auto sources = source.GetMessages();
     const auto destinations = targets.GetMessages();
@@ -195,13 +204,8 @@ void MultipartOneByOne(benchmark::State& state, const Messages::MessageFormat& f
             codec->Decode(input, *destinations[i]);
         }
     };
-    if (!CheckRoundTrip(state, "one-by-one", roundTrip, source, targets)) {
-        return;
-    }
-    for (auto _ : state) {
-        roundTrip();
-        benchmark::DoNotOptimize(&targets);
-    }
+    const auto sameAsInput = [&] { return targets.Equals(source); };
+    BenchSupport::TimeOurRoundTrips(state, "one-by-one", roundTrip, sameAsInput, &targets);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -221,31 +225,28 @@ constexpr std::array<ProtoPart::ContentCase, PartCount> ExpectedCases = {ProtoPa
                                                                          ProtoPart::kServiceDescriptions,
                                                                          ProtoPart::kText};
 
-void FillProto(const Bundle& bundle, varnhold::bench::Multipart& multipart) {
-    const auto text = [](const Messages::StringMessage& message) {
-        return message.GetValue().ToStdString();
-    };
-    multipart.add_parts()->mutable_flag()->set_value(bundle.firstFlag.GetValue());
-    multipart.add_parts()->mutable_flag()->set_value(bundle.secondFlag.GetValue());
-    multipart.add_parts()->mutable_number()->set_value(bundle.firstNumber.GetValue());
-    multipart.add_parts()->mutable_number()->set_value(bundle.secondNumber.GetValue());
-    multipart.add_parts()->mutable_text()->set_value(text(bundle.firstText));
-    multipart.add_parts()->mutable_text()->set_value(text(bundle.secondText));
+void FillProto(const Values& values, varnhold::bench::Multipart& multipart) {
+    multipart.add_parts()->mutable_flag()->set_value(values.firstFlag);
+    multipart.add_parts()->mutable_flag()->set_value(values.secondFlag);
+    multipart.add_parts()->mutable_number()->set_value(values.firstNumber);
+    multipart.add_parts()->mutable_number()->set_value(values.secondNumber);
+    multipart.add_parts()->mutable_text()->set_value(values.firstText);
+    multipart.add_parts()->mutable_text()->set_value(values.secondText);
     auto* request = multipart.add_parts()->mutable_authentication_request();
-    request->set_username(bundle.authenticationRequest.GetUsername().ToStdString());
-    request->set_ticket(std::string(bundle.authenticationRequest.GetTicket().ToStringView()));
+    request->set_username(values.authenticationRequest.username);
+    request->set_ticket(std::string(values.authenticationRequest.ticket.ToStringView()));
     auto* error = multipart.add_parts()->mutable_error();
-    error->set_error_code(bundle.error.GetErrorCode());
-    error->set_error_message(bundle.error.GetErrorMessage().ToStdString());
+    error->set_error_code(values.error.code);
+    error->set_error_message(values.error.text);
     auto* services = multipart.add_parts()->mutable_service_descriptions();
-    for (const ::Communication::ServiceDescription& description : bundle.services.GetValue()) {
+    for (const BenchSupport::Description& description : values.services) {
         auto* entry = services->add_entries();
-        entry->set_name(description.GetName().GetName().ToStdString());
-        entry->set_major_version(description.GetVersion().GetMajorVersion());
-        entry->set_minor_version(description.GetVersion().GetMinorVersion());
-        entry->set_patch_version(description.GetVersion().GetPatchVersion());
+        entry->set_name(description.name);
+        entry->set_major_version(description.majorVersion);
+        entry->set_minor_version(description.minorVersion);
+        entry->set_patch_version(description.patchVersion);
     }
-    multipart.add_parts()->mutable_text()->set_value(text(bundle.longText));
+    multipart.add_parts()->mutable_text()->set_value(values.longText);
 }
 
 bool TakeApart(const varnhold::bench::Multipart& multipart) {
@@ -262,79 +263,16 @@ bool TakeApart(const varnhold::bench::Multipart& multipart) {
 
 void MultipartProtobuf(benchmark::State& state) {
     varnhold::bench::Multipart source;
-    FillProto(MakeBundle(), source);
-    varnhold::bench::Multipart decoded;
-    std::string bytes;
-    const auto roundTrip = [&] {
-        return source.SerializeToString(&bytes) && decoded.ParseFromString(bytes) && TakeApart(decoded);
-    };
-    if (!roundTrip() || !google::protobuf::util::MessageDifferencer::Equals(decoded, source)) {
-        state.SkipWithError("protobuf: the decoded values differ from the input");
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("protobuf: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
-    }
+    FillProto(MakeValues(), source);
+    BenchSupport::RoundTripProtobuf(
+        state, source, TakeApart, [&source](const varnhold::bench::Multipart& decoded) {
+            return google::protobuf::util::MessageDifferencer::Equals(decoded, source);
+        });
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// The JSON peers. Their typed values are plain C++ values, read back part by part in the order below.
-
-using Varnhold::Common::Base64;
-using Content = Varnhold::Commons::DataBuffer<unsigned char>;
-using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
-using OrderedJson = nlohmann::ordered_json;
-
-struct Description {
-    std::string name;
-    unsigned int major = 0;
-    unsigned int minor = 0;
-    unsigned int patch = 0;
-
-    friend bool operator==(const Description&, const Description&) = default;
-};
-
-struct Values {
-    bool firstFlag = false;
-    bool secondFlag = false;
-    unsigned int firstNumber = 0;
-    unsigned int secondNumber = 0;
-    std::string firstText;
-    std::string secondText;
-    std::string username;
-    Ticket ticket;
-    unsigned int errorCode = 0;
-    std::string errorMessage;
-    std::vector<Description> services;
-    std::string longText;
-
-    friend bool operator==(const Values&, const Values&) = default;
-};
-
-Values MakeValues(const Bundle& bundle) {
-    Values values;
-    values.firstFlag = bundle.firstFlag.GetValue();
-    values.secondFlag = bundle.secondFlag.GetValue();
-    values.firstNumber = bundle.firstNumber.GetValue();
-    values.secondNumber = bundle.secondNumber.GetValue();
-    values.firstText = bundle.firstText.GetValue().ToStdString();
-    values.secondText = bundle.secondText.GetValue().ToStdString();
-    values.username = bundle.authenticationRequest.GetUsername().ToStdString();
-    values.ticket = bundle.authenticationRequest.GetTicket();
-    values.errorCode = bundle.error.GetErrorCode();
-    values.errorMessage = bundle.error.GetErrorMessage().ToStdString();
-    for (const ::Communication::ServiceDescription& description : bundle.services.GetValue()) {
-        const ::Communication::ServiceVersion& version = description.GetVersion();
-        values.services.push_back({description.GetName().GetName().ToStdString(), version.GetMajorVersion(),
-                                   version.GetMinorVersion(), version.GetPatchVersion()});
-    }
-    values.longText = bundle.longText.GetValue().ToStdString();
-    return values;
-}
+// The JSON peers. Their typed values are plain C++ values, read back part by part in the order of
+// ForEachPart.
 
 // The content types of the parts in JSON, in part order.
 constexpr std::array<std::string_view, PartCount> JsonContentTypes = {
@@ -349,100 +287,94 @@ constexpr std::array<std::string_view, PartCount> JsonContentTypes = {
     "application/vnd.kolvenmark.varnhold.service-description-list+json",
     "application/vnd.kolvenmark.varnhold.string+json"};
 
-// Our JSON document for the bundle, which the JSON peers must reproduce byte for byte.
-std::string OurJsonDocument() {
+// Our multipart of `values` with the parts in JSON, whose document the JSON peers must reproduce.
+Messages::MultipartMessage MakeJsonMultipart(const Values& values) {
     const auto codec = Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance());
-    const Bundle source = MakeBundle();
     Messages::MultipartMessageBuilder builder(*codec);
-    for (const Messages::Message* message : source.GetMessages()) {
-        builder.AppendMessage(*message);
-    }
-    QX::MemoryOBinaryChannel output;
-    codec->Encode(output, builder.Build());
-    return output.ToString();
+    MakeBundle(values).AppendTo(builder);
+    return builder.Build();
 }
 
-// Checks a JSON peer's first round trip; answers whether the peer may be timed. `written` answers the
-// peer's document after the round trip.
+// Checks a JSON peer's first round trip (it may throw, as nlohmann/json does on text that is not UTF-8)
+// against our document and the input, then times its round trips. `written` answers the peer's document
+// after a round trip.
 template <class RoundTrip, class Written>
-bool CheckJsonPeer(benchmark::State& state, const char* peer, const RoundTrip& roundTrip,
-                   const Written& written, const Values& source, const Values& decoded) {
-    std::string expected;
-    try {
-        expected = OurJsonDocument();
-    } catch (const std::exception& failure) {
-        state.SkipWithError((std::string("ours: encoding failed: ") + failure.what()).c_str());
-        return false;
+void RoundTripJsonPeer(benchmark::State& state, const char* peer, const RoundTrip& roundTrip,
+                       const Written& written, const Values& source, const Values& decoded) {
+    const auto makeOurs = [&source] { return MakeJsonMultipart(source); };
+    const std::optional<bool> succeeded = BenchSupport::TryRoundTrip(state, peer, roundTrip);
+    if (succeeded.has_value() &&
+        BenchSupport::CheckJsonPeer(state, peer, makeOurs, written(), *succeeded, decoded == source)) {
+        BenchSupport::TimeRoundTrips(state, peer, roundTrip, &decoded);
     }
-    bool succeeded = false;
-    try {
-        succeeded = roundTrip();
-    } catch (const std::exception& failure) {
-        state.SkipWithError((std::string(peer) + ": round trip failed: " + failure.what()).c_str());
-        return false;
+}
+
+// Reads the next part, which must have the content type of position `index`, into `out`. The reader answers
+// each part's document, once its content type was found to be the expected one, as an Object or an Array
+// of its library, or null.
+template <class Reader, class Value>
+bool ReadPart(Reader& reader, std::size_t index, Value& out) {
+    if constexpr (std::is_same_v<Value, Descriptions>) {
+        const typename Reader::Array* array = reader.NextArray(JsonContentTypes[index]);
+        return array != nullptr && BenchSupport::ReadDescriptions(*array, out);
+    } else {
+        const typename Reader::Object* object = reader.NextObject(JsonContentTypes[index]);
+        return object != nullptr && BenchSupport::ReadDocument(*object, out);
     }
-    const std::string_view document = written();
-    if (document != expected) {
-        const std::string text = std::string(peer) + ": the document differs from ours: " +
-                                 std::string(document) + " instead of " + expected;
-        state.SkipWithError(text.c_str());
-        return false;
-    }
-    if (!succeeded || !(decoded == source)) {
-        state.SkipWithError((std::string(peer) + ": the decoded values differ from the input").c_str());
-        return false;
-    }
-    return true;
+}
+
+template <class Reader>
+bool ReadValues(Reader& reader, Values& out) {
+    return ForEachPart(out,
+                       [&reader](std::size_t index, auto& value) { return ReadPart(reader, index, value); });
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Reading for the simdjson+rapidjson peer: simdjson's DOM parser.
+// The simdjson+rapidjson peer: RapidJSON's Writer writes, simdjson's DOM parser reads.
 
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, bool& out) {
-    return !object[name].get_bool().get(out);
-}
+// Writes the multipart document of the values; each part's document goes through a writer of its own and
+// is Base64-encoded into the multipart.
+class RapidjsonMultipartWriter final {
+public:
+    RapidjsonMultipartWriter() : part_(partBuffer_) {}
 
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, unsigned int& out) {
-    std::uint64_t value = 0;
-    if (object[name].get_uint64().get(value) || value > 0xFFFFFFFFu) {
-        return false;
+    // Answers whether every document came out complete.
+    bool Write(JsonWriter& multipart, const Values& values) {
+        complete_ = true;
+        multipart.StartObject();
+        WriteKey(multipart, "parts");
+        multipart.StartArray();
+        ForEachPart(values, [&](std::size_t index, const auto& value) {
+            Append(multipart, index, value);
+            return true;
+        });
+        multipart.EndArray();
+        multipart.EndObject();
+        return complete_ && multipart.IsComplete();
     }
-    out = static_cast<unsigned int>(value);
-    return true;
-}
 
-// The view lives as long as the parser's document.
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, std::string_view& out) {
-    return !object[name].get_string().get(out);
-}
-
-bool ReadMember(const simdjson::dom::object& object, std::string_view name, std::string& out) {
-    std::string_view text;
-    if (!ReadMember(object, name, text)) {
-        return false;
+private:
+    template <class Value>
+    void Append(JsonWriter& multipart, std::size_t index, const Value& value) {
+        BenchSupport::ResetWriter(part_, partBuffer_);
+        BenchSupport::WriteDocument(part_, value, ticketText_);
+        complete_ = complete_ && part_.IsComplete();
+        Base64::Encode(reinterpret_cast<const unsigned char*>(partBuffer_.GetString()), partBuffer_.GetSize(),
+                       partText_);
+        multipart.StartObject();
+        WriteKey(multipart, "content-type");
+        WriteString(multipart, JsonContentTypes[index]);
+        WriteKey(multipart, "content");
+        WriteString(multipart, partText_);
+        multipart.EndObject();
     }
-    out.assign(text);
-    return true;
-}
 
-bool ReadDescriptions(const simdjson::dom::array& array, std::vector<Description>& out) {
-    out.clear();
-    for (const simdjson::dom::element entry : array) {
-        simdjson::dom::object description;
-        simdjson::dom::object name;
-        simdjson::dom::object version;
-        Description& target = out.emplace_back();
-        if (entry.get_object().get(description) || description["service-name"].get_object().get(name) ||
-            description["service-version"].get_object().get(version) ||
-            !ReadMember(name, "service-name", target.name) ||
-            !ReadMember(version, "major-version", target.major) ||
-            !ReadMember(version, "minor-version", target.minor) ||
-            !ReadMember(version, "patch-version", target.patch)) {
-            return false;
-        }
-    }
-    return true;
-}
+    rapidjson::StringBuffer partBuffer_;
+    JsonWriter part_;
+    std::string partText_;
+    std::string ticketText_;
+    bool complete_ = true;
+};
 
 // Walks the parts of a multipart document: one parser holds the multipart, another the current part.
 class SimdjsonPartReader final {
@@ -463,13 +395,14 @@ public:
         end_ = parts.end();
         return true;
     }
-    bool NextObject(std::string_view contentType, Object& out) {
+    // Each answers the part's document, which lives until the next part is read, or null.
+    const Object* NextObject(std::string_view contentType) {
         simdjson::dom::element document;
-        return Next(contentType, document) && !document.get_object().get(out);
+        return Next(contentType, document) && !document.get_object().get(object_) ? &object_ : nullptr;
     }
-    bool NextArray(std::string_view contentType, Array& out) {
+    const Array* NextArray(std::string_view contentType) {
         simdjson::dom::element document;
-        return Next(contentType, document) && !document.get_array().get(out);
+        return Next(contentType, document) && !document.get_array().get(array_) ? &array_ : nullptr;
     }
 
 private:
@@ -482,8 +415,8 @@ private:
         simdjson::dom::object part;
         std::string_view type;
         std::string_view text;
-        if (element.get_object().get(part) || part["content-type"].get_string().get(type) ||
-            type != contentType || part["content"].get_string().get(text) ||
+        if (element.get_object().get(part) || !ReadMember(part, "content-type", type) ||
+            type != contentType || !ReadMember(part, "content", text) ||
             Base64::Decode(text, content_) != Base64::DecodeStatus::Ok) {
             return false;
         }
@@ -496,86 +429,69 @@ private:
     simdjson::dom::array::iterator next_;
     simdjson::dom::array::iterator end_;
     Content content_;
+    Object object_;
+    Array array_;
 };
 
+void MultipartSimdjsonRapidjson(benchmark::State& state) {
+    const Values source = MakeValues();
+    Values decoded;
+    rapidjson::StringBuffer buffer;
+    JsonWriter writer(buffer);
+    RapidjsonMultipartWriter multipartWriter;
+    SimdjsonPartReader reader;
+    const auto roundTrip = [&] {
+        BenchSupport::ResetWriter(writer, buffer);
+        if (!multipartWriter.Write(writer, source)) {
+            return false;
+        }
+        BenchSupport::PadForSimdjson(buffer);
+        return reader.Start(buffer.GetString(), buffer.GetSize()) && ReadValues(reader, decoded);
+    };
+    RoundTripJsonPeer(
+        state, "simdjson+rapidjson", roundTrip, [&] { return BenchSupport::Written(buffer); }, source,
+        decoded);
+}
+
 // ---------------------------------------------------------------------------------------------------------
-// Reading for the nlohmann peer: nlohmann's DOM, as ordered_json like the writer's below.
+// The nlohmann peer, with nlohmann/json's DOM as ordered_json, which keeps members in the order they were
+// added as our documents need.
 
-const OrderedJson* FindMember(const OrderedJson* object, const char* name) {
-    const auto member = object->find(name);
-    return member == object->end() ? nullptr : &*member;
-}
-
-bool ReadMember(const OrderedJson* object, const char* name, bool& out) {
-    const OrderedJson* value = FindMember(object, name);
-    if (value == nullptr || !value->is_boolean()) {
-        return false;
+// Writes the multipart document of the values; each part's document is dumped and Base64-encoded into the
+// multipart. The texts keep their memory from one document to the next.
+class NlohmannMultipartWriter final {
+public:
+    void Write(const Values& values, std::string& out) {
+        NlohmannJson parts = NlohmannJson::array();
+        ForEachPart(values, [&](std::size_t index, const auto& value) {
+            BenchSupport::Dump(BenchSupport::ToNlohmann(value, ticketText_), partBytes_);
+            Base64::Encode(reinterpret_cast<const unsigned char*>(partBytes_.data()), partBytes_.size(),
+                           partText_);
+            parts.push_back(NlohmannJson{{"content-type", JsonContentTypes[index]}, {"content", partText_}});
+            return true;
+        });
+        NlohmannJson multipart = NlohmannJson::object();
+        multipart["parts"] = std::move(parts);
+        BenchSupport::Dump(multipart, out);
     }
-    out = value->get<bool>();
-    return true;
-}
 
-bool ReadMember(const OrderedJson* object, const char* name, unsigned int& out) {
-    // Only integers without sign, fraction or exponent are unsigned numbers to nlohmann.
-    const OrderedJson* value = FindMember(object, name);
-    if (value == nullptr || !value->is_number_unsigned() || value->get<std::uint64_t>() > 0xFFFFFFFFu) {
-        return false;
-    }
-    out = value->get<unsigned int>();
-    return true;
-}
-
-// The view lives as long as the document.
-bool ReadMember(const OrderedJson* object, const char* name, std::string_view& out) {
-    const OrderedJson* value = FindMember(object, name);
-    if (value == nullptr || !value->is_string()) {
-        return false;
-    }
-    out = value->get_ref<const std::string&>();
-    return true;
-}
-
-bool ReadMember(const OrderedJson* object, const char* name, std::string& out) {
-    std::string_view text;
-    if (!ReadMember(object, name, text)) {
-        return false;
-    }
-    out.assign(text);
-    return true;
-}
-
-bool ReadDescriptions(const OrderedJson* array, std::vector<Description>& out) {
-    out.clear();
-    for (const OrderedJson& entry : *array) {
-        if (!entry.is_object()) {
-            return false;
-        }
-        const OrderedJson* name = FindMember(&entry, "service-name");
-        const OrderedJson* version = FindMember(&entry, "service-version");
-        Description& target = out.emplace_back();
-        if (name == nullptr || !name->is_object() || version == nullptr || !version->is_object() ||
-            !ReadMember(name, "service-name", target.name) ||
-            !ReadMember(version, "major-version", target.major) ||
-            !ReadMember(version, "minor-version", target.minor) ||
-            !ReadMember(version, "patch-version", target.patch)) {
-            return false;
-        }
-    }
-    return true;
-}
+private:
+    std::string partBytes_;
+    std::string partText_;
+    std::string ticketText_;
+};
 
 class NlohmannPartReader final {
 public:
-    using Object = const OrderedJson*;
-    using Array = const OrderedJson*;
+    using Object = NlohmannJson;
+    using Array = NlohmannJson;
 
     // Refuses a document without exactly PartCount parts before any part is read, as ours does.
-    bool Start(const std::string& document) {
-        multipart_ = OrderedJson::parse(document, nullptr, false);
-        if (!multipart_.is_object()) {
+    bool Start(std::string_view document) {
+        if (!BenchSupport::ParseNlohmann(document, multipart_) || !multipart_.is_object()) {
             return false;
         }
-        const OrderedJson* parts = FindMember(&multipart_, "parts");
+        const NlohmannJson* parts = BenchSupport::FindMember(multipart_, "parts");
         if (parts == nullptr || !parts->is_array() || parts->size() != PartCount) {
             return false;
         }
@@ -583,13 +499,12 @@ public:
         end_ = parts->cend();
         return true;
     }
-    bool NextObject(std::string_view contentType, Object& out) {
-        out = &part_;
-        return Next(contentType) && part_.is_object();
+    // Each answers the part's document, which lives until the next part is read, or null.
+    const Object* NextObject(std::string_view contentType) {
+        return Next(contentType) && part_.is_object() ? &part_ : nullptr;
     }
-    bool NextArray(std::string_view contentType, Array& out) {
-        out = &part_;
-        return Next(contentType) && part_.is_array();
+    const Array* NextArray(std::string_view contentType) {
+        return Next(contentType) && part_.is_array() ? &part_ : nullptr;
     }
 
 private:
@@ -597,7 +512,7 @@ private:
         if (next_ == end_ || !next_->is_object()) {
             return false;
         }
-        const OrderedJson* part = &*next_;
+        const NlohmannJson& part = *next_;
         ++next_;
         std::string_view type;
         std::string_view text;
@@ -606,250 +521,29 @@ private:
             Base64::Decode(text, content_) != Base64::DecodeStatus::Ok) {
             return false;
         }
-        const unsigned char* bytes = content_.GetData();
-        part_ = OrderedJson::parse(bytes, bytes + content_.GetSize(), nullptr, false);
-        return !part_.is_discarded();
+        return BenchSupport::ParseNlohmann(
+            std::string_view(reinterpret_cast<const char*>(content_.GetData()), content_.GetSize()), part_);
     }
 
-    OrderedJson multipart_;
-    OrderedJson part_;
-    OrderedJson::const_iterator next_;
-    OrderedJson::const_iterator end_;
+    NlohmannJson multipart_;
+    NlohmannJson part_;
+    NlohmannJson::const_iterator next_;
+    NlohmannJson::const_iterator end_;
     Content content_;
 };
 
-// Reads the parts in order through a reader that answers each part's document, once its content type was
-// found to be the expected one, as an Object or an Array of its library. The ticket's text stays valid until
-// the reader moves to the next part.
-template <class Reader>
-bool ReadValues(Reader& reader, Values& out) {
-    typename Reader::Object object;
-    typename Reader::Array array;
-    std::string_view ticketText;
-    return reader.NextObject(JsonContentTypes[0], object) && ReadMember(object, "value", out.firstFlag) &&
-           reader.NextObject(JsonContentTypes[1], object) && ReadMember(object, "value", out.secondFlag) &&
-           reader.NextObject(JsonContentTypes[2], object) && ReadMember(object, "value", out.firstNumber) &&
-           reader.NextObject(JsonContentTypes[3], object) && ReadMember(object, "value", out.secondNumber) &&
-           reader.NextObject(JsonContentTypes[4], object) && ReadMember(object, "value", out.firstText) &&
-           reader.NextObject(JsonContentTypes[5], object) && ReadMember(object, "value", out.secondText) &&
-           reader.NextObject(JsonContentTypes[6], object) && ReadMember(object, "username", out.username) &&
-           ReadMember(object, "ticket", ticketText) &&
-           Base64::Decode(ticketText, out.ticket) == Base64::DecodeStatus::Ok && !out.username.empty() &&
-           !out.ticket.IsEmpty() && reader.NextObject(JsonContentTypes[7], object) &&
-           ReadMember(object, "error-message", out.errorMessage) &&
-           ReadMember(object, "error-code", out.errorCode) && reader.NextArray(JsonContentTypes[8], array) &&
-           ReadDescriptions(array, out.services) && reader.NextObject(JsonContentTypes[9], object) &&
-           ReadMember(object, "value", out.longText);
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Writing, and the round trips of the peers. The simdjson+rapidjson peer writes with RapidJSON's Writer.
-
-template <std::size_t N>
-void WriteKey(JsonWriter& writer, const char (&name)[N]) {
-    writer.Key(name, N - 1);
-}
-
-void WriteString(JsonWriter& writer, std::string_view text) {
-    writer.String(text.data(), static_cast<rapidjson::SizeType>(text.size()));
-}
-
-void WriteValueDocument(JsonWriter& writer, bool value) {
-    writer.StartObject();
-    WriteKey(writer, "value");
-    writer.Bool(value);
-    writer.EndObject();
-}
-
-void WriteValueDocument(JsonWriter& writer, unsigned int value) {
-    writer.StartObject();
-    WriteKey(writer, "value");
-    writer.Uint(value);
-    writer.EndObject();
-}
-
-void WriteValueDocument(JsonWriter& writer, const std::string& value) {
-    writer.StartObject();
-    WriteKey(writer, "value");
-    WriteString(writer, value);
-    writer.EndObject();
-}
-
-// Writes the multipart document of the values; each part's document goes through a writer of its own and
-// is Base64-encoded into the multipart.
-class RapidjsonMultipartWriter final {
-public:
-    RapidjsonMultipartWriter() : part_(partBuffer_) {}
-
-    // Answers whether every document came out complete.
-    bool Write(JsonWriter& multipart, const Values& values) {
-        complete_ = true;
-        multipart.StartObject();
-        WriteKey(multipart, "parts");
-        multipart.StartArray();
-        Append(multipart, 0, [&](JsonWriter& writer) { WriteValueDocument(writer, values.firstFlag); });
-        Append(multipart, 1, [&](JsonWriter& writer) { WriteValueDocument(writer, values.secondFlag); });
-        Append(multipart, 2, [&](JsonWriter& writer) { WriteValueDocument(writer, values.firstNumber); });
-        Append(multipart, 3, [&](JsonWriter& writer) { WriteValueDocument(writer, values.secondNumber); });
-        Append(multipart, 4, [&](JsonWriter& writer) { WriteValueDocument(writer, values.firstText); });
-        Append(multipart, 5, [&](JsonWriter& writer) { WriteValueDocument(writer, values.secondText); });
-        Append(multipart, 6, [&](JsonWriter& writer) {
-            Base64::Encode(values.ticket.GetData(), values.ticket.GetSize(), ticketText_);
-            writer.StartObject();
-            WriteKey(writer, "username");
-            WriteString(writer, values.username);
-            WriteKey(writer, "ticket");
-            WriteString(writer, ticketText_);
-            writer.EndObject();
-        });
-        Append(multipart, 7, [&](JsonWriter& writer) {
-            writer.StartObject();
-            WriteKey(writer, "error-message");
-            WriteString(writer, values.errorMessage);
-            WriteKey(writer, "error-code");
-            writer.Uint(values.errorCode);
-            writer.EndObject();
-        });
-        Append(multipart, 8, [&](JsonWriter& writer) {
-            writer.StartArray();
-            for (const Description& description : values.services) {
-                writer.StartObject();
-                WriteKey(writer, "service-name");
-                writer.StartObject();
-                WriteKey(writer, "service-name");
-                WriteString(writer, description.name);
-                writer.EndObject();
-                WriteKey(writer, "service-version");
-                writer.StartObject();
-                WriteKey(writer, "major-version");
-                writer.Uint(description.major);
-                WriteKey(writer, "minor-version");
-                writer.Uint(description.minor);
-                WriteKey(writer, "patch-version");
-                writer.Uint(description.patch);
-                writer.EndObject();
-                writer.EndObject();
-            }
-            writer.EndArray();
-        });
-        Append(multipart, 9, [&](JsonWriter& writer) { WriteValueDocument(writer, values.longText); });
-        multipart.EndArray();
-        multipart.EndObject();
-        return complete_ && multipart.IsComplete();
-    }
-
-private:
-    template <class WriteDocument>
-    void Append(JsonWriter& multipart, std::size_t index, const WriteDocument& writeDocument) {
-        partBuffer_.Clear();
-        part_.Reset(partBuffer_);
-        writeDocument(part_);
-        complete_ = complete_ && part_.IsComplete();
-        Base64::Encode(reinterpret_cast<const unsigned char*>(partBuffer_.GetString()), partBuffer_.GetSize(),
-                       partText_);
-        multipart.StartObject();
-        WriteKey(multipart, "content-type");
-        WriteString(multipart, JsonContentTypes[index]);
-        WriteKey(multipart, "content");
-        WriteString(multipart, partText_);
-        multipart.EndObject();
-    }
-
-    rapidjson::StringBuffer partBuffer_;
-    JsonWriter part_;
-    std::string partText_;
-    std::string ticketText_;
-    bool complete_ = true;
-};
-
-void MultipartSimdjsonRapidjson(benchmark::State& state) {
-    const Values source = MakeValues(MakeBundle());
-    Values decoded;
-    rapidjson::StringBuffer buffer;
-    JsonWriter writer(buffer);
-    RapidjsonMultipartWriter multipartWriter;
-    SimdjsonPartReader reader;
-    const auto roundTrip = [&] {
-        buffer.Clear();
-        writer.Reset(buffer);
-        if (!multipartWriter.Write(writer, source)) {
-            return false;
-        }
-        // Room for the bytes simdjson reads past the end lets it parse in place instead of copying first.
-        buffer.Reserve(simdjson::SIMDJSON_PADDING);
-        return reader.Start(buffer.GetString(), buffer.GetSize()) && ReadValues(reader, decoded);
-    };
-    const auto written = [&] { return std::string_view(buffer.GetString(), buffer.GetSize()); };
-    if (!CheckJsonPeer(state, "simdjson+rapidjson", roundTrip, written, source, decoded)) {
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("simdjson+rapidjson: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
-    }
-}
-
-// The nlohmann peer builds its documents as ordered_json, which keeps members in the order they were added
-// as our documents need; the plain json sorts them by name.
-
-void AppendPart(OrderedJson& parts, std::string& text, std::size_t index, const OrderedJson& document) {
-    const std::string bytes = document.dump();
-    Base64::Encode(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), text);
-    parts.push_back(OrderedJson{{"content-type", JsonContentTypes[index]}, {"content", text}});
-}
-
-std::string WriteNlohmann(const Values& values) {
-    std::string ticketText;
-    Base64::Encode(values.ticket.GetData(), values.ticket.GetSize(), ticketText);
-    OrderedJson services = OrderedJson::array();
-    for (const Description& description : values.services) {
-        services.push_back(OrderedJson{{"service-name", {{"service-name", description.name}}},
-                                       {"service-version",
-                                        {{"major-version", description.major},
-                                         {"minor-version", description.minor},
-                                         {"patch-version", description.patch}}}});
-    }
-    OrderedJson parts = OrderedJson::array();
-    std::string text;
-    AppendPart(parts, text, 0, OrderedJson{{"value", values.firstFlag}});
-    AppendPart(parts, text, 1, OrderedJson{{"value", values.secondFlag}});
-    AppendPart(parts, text, 2, OrderedJson{{"value", values.firstNumber}});
-    AppendPart(parts, text, 3, OrderedJson{{"value", values.secondNumber}});
-    AppendPart(parts, text, 4, OrderedJson{{"value", values.firstText}});
-    AppendPart(parts, text, 5, OrderedJson{{"value", values.secondText}});
-    AppendPart(parts, text, 6, OrderedJson{{"username", values.username}, {"ticket", ticketText}});
-    AppendPart(parts, text, 7,
-               OrderedJson{{"error-message", values.errorMessage}, {"error-code", values.errorCode}});
-    AppendPart(parts, text, 8, services);
-    AppendPart(parts, text, 9, OrderedJson{{"value", values.longText}});
-    OrderedJson multipart = OrderedJson::object();
-    multipart["parts"] = std::move(parts);
-    return multipart.dump();
-}
-
 void MultipartNlohmann(benchmark::State& state) {
-    const Values source = MakeValues(MakeBundle());
+    const Values source = MakeValues();
     Values decoded;
     std::string document;
+    NlohmannMultipartWriter multipartWriter;
     NlohmannPartReader reader;
     const auto roundTrip = [&] {
-        document = WriteNlohmann(source);
+        multipartWriter.Write(source, document);
         return reader.Start(document) && ReadValues(reader, decoded);
     };
-    const auto written = [&] { return std::string_view(document); };
-    if (!CheckJsonPeer(state, "nlohmann", roundTrip, written, source, decoded)) {
-        return;
-    }
-    for (auto _ : state) {
-        if (!roundTrip()) {
-            state.SkipWithError("nlohmann: round trip failed");
-            break;
-        }
-        benchmark::DoNotOptimize(&decoded);
-    }
+    RoundTripJsonPeer(
+        state, "nlohmann", roundTrip, [&] { return std::string_view(document); }, source, decoded);
 }
 
 // ---------------------------------------------------------------------------------------------------------

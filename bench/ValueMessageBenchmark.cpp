@@ -21,25 +21,21 @@
 #include "Server/Communication/Messages/JsonMessageFormat.h"
 #include "Server/Communication/Messages/StringMessage.h"
 #include "Server/Communication/Messages/UnsignedInteger32Message.h"
-#include "Varnhold/Common/Base64.h"
 #include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 
 namespace {
 
+using BenchSupport::AuthenticationRequest;
+using BenchSupport::Error;
 using BenchSupport::JsonWriter;
 using BenchSupport::NlohmannJson;
-using BenchSupport::ReadMember;
-using BenchSupport::WriteKey;
-using BenchSupport::WriteString;
-using Varnhold::Common::Base64;
-using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
+using BenchSupport::Ticket;
 
 // ---------------------------------------------------------------------------------------------------------
 // The workloads. Each one knows its input, our message, its protobuf message and its typed value for the
-// JSON peers, and how the peers write and read that value: Write for RapidJSON's writer, ToJson for
-// nlohmann/json, and Read for a simdjson, RapidJSON or nlohmann/json object.
+// JSON peers; BenchSupport knows how the peers write and read that value.
 
 struct FlagWorkload {
     using Message = Messages::BooleanMessage;
@@ -53,21 +49,6 @@ struct FlagWorkload {
     static bool Accepts(const Proto&) { return true; }
     bool Equals(const Proto& proto) const { return proto.value() == value; }
     Value MakeValue() const { return value; }
-    static void Write(JsonWriter& writer, const Value& flag, std::string&) {
-        writer.StartObject();
-        WriteKey(writer, "value");
-        writer.Bool(flag);
-        writer.EndObject();
-    }
-    static NlohmannJson ToJson(const Value& flag, std::string&) {
-        NlohmannJson document;
-        document["value"] = flag;
-        return document;
-    }
-    template <class Object>
-    static bool Read(const Object& object, Value& out) {
-        return ReadMember(object, "value", out);
-    }
 };
 
 struct NumberWorkload {
@@ -82,21 +63,6 @@ struct NumberWorkload {
     static bool Accepts(const Proto&) { return true; }
     bool Equals(const Proto& proto) const { return proto.value() == value; }
     Value MakeValue() const { return value; }
-    static void Write(JsonWriter& writer, const Value& number, std::string&) {
-        writer.StartObject();
-        WriteKey(writer, "value");
-        writer.Uint(number);
-        writer.EndObject();
-    }
-    static NlohmannJson ToJson(const Value& number, std::string&) {
-        NlohmannJson document;
-        document["value"] = number;
-        return document;
-    }
-    template <class Object>
-    static bool Read(const Object& object, Value& out) {
-        return ReadMember(object, "value", out);
-    }
 };
 
 struct StringWorkload {
@@ -111,28 +77,6 @@ struct StringWorkload {
     static bool Accepts(const Proto&) { return true; }
     bool Equals(const Proto& proto) const { return proto.value() == value; }
     Value MakeValue() const { return value; }
-    static void Write(JsonWriter& writer, const Value& text, std::string&) {
-        writer.StartObject();
-        WriteKey(writer, "value");
-        WriteString(writer, text);
-        writer.EndObject();
-    }
-    static NlohmannJson ToJson(const Value& text, std::string&) {
-        NlohmannJson document;
-        document["value"] = text;
-        return document;
-    }
-    template <class Object>
-    static bool Read(const Object& object, Value& out) {
-        return ReadMember(object, "value", out);
-    }
-};
-
-struct AuthenticationRequest {
-    std::string username;
-    Ticket ticket;
-
-    friend bool operator==(const AuthenticationRequest&, const AuthenticationRequest&) = default;
 };
 
 struct AuthenticationRequestWorkload {
@@ -154,37 +98,6 @@ struct AuthenticationRequestWorkload {
         return proto.username() == username && proto.ticket() == ticket.ToStringView();
     }
     Value MakeValue() const { return Value{username, ticket}; }
-    static void Write(JsonWriter& writer, const Value& request, std::string& ticketText) {
-        Base64::Encode(request.ticket.GetData(), request.ticket.GetSize(), ticketText);
-        writer.StartObject();
-        WriteKey(writer, "username");
-        WriteString(writer, request.username);
-        WriteKey(writer, "ticket");
-        WriteString(writer, ticketText);
-        writer.EndObject();
-    }
-    static NlohmannJson ToJson(const Value& request, std::string& ticketText) {
-        Base64::Encode(request.ticket.GetData(), request.ticket.GetSize(), ticketText);
-        NlohmannJson document;
-        document["username"] = request.username;
-        document["ticket"] = ticketText;
-        return document;
-    }
-    // Our JSON decoder refuses an empty user name and an empty ticket.
-    template <class Object>
-    static bool Read(const Object& object, Value& out) {
-        std::string_view ticketText;
-        return ReadMember(object, "username", out.username) && ReadMember(object, "ticket", ticketText) &&
-               Base64::Decode(ticketText, out.ticket) == Base64::DecodeStatus::Ok && !out.username.empty() &&
-               !out.ticket.IsEmpty();
-    }
-};
-
-struct Error {
-    unsigned int code = 0;
-    std::string text;
-
-    friend bool operator==(const Error&, const Error&) = default;
 };
 
 struct ErrorWorkload {
@@ -205,24 +118,6 @@ struct ErrorWorkload {
         return proto.error_code() == code && proto.error_message() == text;
     }
     Value MakeValue() const { return Value{code, text}; }
-    static void Write(JsonWriter& writer, const Value& error, std::string&) {
-        writer.StartObject();
-        WriteKey(writer, "error-message");
-        WriteString(writer, error.text);
-        WriteKey(writer, "error-code");
-        writer.Uint(error.code);
-        writer.EndObject();
-    }
-    static NlohmannJson ToJson(const Value& error, std::string&) {
-        NlohmannJson document;
-        document["error-message"] = error.text;
-        document["error-code"] = error.code;
-        return document;
-    }
-    template <class Object>
-    static bool Read(const Object& object, Value& out) {
-        return ReadMember(object, "error-message", out.text) && ReadMember(object, "error-code", out.code);
-    }
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -247,12 +142,12 @@ void RoundTripSimdjsonRapidjson(benchmark::State& state, const Workload& workloa
     simdjson::dom::parser parser;
     const auto roundTrip = [&] {
         BenchSupport::ResetWriter(writer, buffer);
-        Workload::Write(writer, value, ticketText);
+        BenchSupport::WriteDocument(writer, value, ticketText);
         BenchSupport::PadForSimdjson(buffer);
         simdjson::dom::object object;
         return writer.IsComplete() &&
                !parser.parse(buffer.GetString(), buffer.GetSize(), false).get_object().get(object) &&
-               Workload::Read(object, decoded);
+               BenchSupport::ReadDocument(object, decoded);
     };
     const auto makeOurs = [&workload] { return workload.MakeMessage(); };
     const bool succeeded = roundTrip();
@@ -272,11 +167,11 @@ void RoundTripRapidjson(benchmark::State& state, const Workload& workload) {
     BenchSupport::RapidjsonPool pool(16 * 1024, 16 * 1024);
     const auto roundTrip = [&] {
         BenchSupport::ResetWriter(writer, buffer);
-        Workload::Write(writer, value, ticketText);
+        BenchSupport::WriteDocument(writer, value, ticketText);
         const BenchSupport::PooledDocument* document =
             BenchSupport::ParseRapidjson(pool, BenchSupport::Written(buffer));
         return writer.IsComplete() && document != nullptr && document->IsObject() &&
-               Workload::Read(*document, decoded);
+               BenchSupport::ReadDocument(*document, decoded);
     };
     const auto makeOurs = [&workload] { return workload.MakeMessage(); };
     const bool succeeded = roundTrip();
@@ -299,9 +194,9 @@ void RoundTripNlohmann(benchmark::State& state, const Workload& workload) {
     std::string ticketText;
     NlohmannJson document;
     const auto roundTrip = [&] {
-        BenchSupport::Dump(Workload::ToJson(value, ticketText), bytes);
+        BenchSupport::Dump(BenchSupport::ToNlohmann(value, ticketText), bytes);
         return BenchSupport::ParseNlohmann(bytes, document) && document.is_object() &&
-               Workload::Read(document, decoded);
+               BenchSupport::ReadDocument(document, decoded);
     };
     const auto makeOurs = [&workload] { return workload.MakeMessage(); };
     const bool succeeded = roundTrip();
@@ -331,30 +226,13 @@ void Register(const std::string& name, const Workload& workload) {
     add("/json/nlohmann", RoundTripNlohmann<Workload>);
 }
 
-// 1 KiB of service names, as a long text of plain characters.
-std::string MakeLongText() {
-    std::string text;
-    while (text.size() < 1024) {
-        text += "service.directory.lookup/";
-    }
-    text.resize(1024);
-    return text;
-}
-
-Ticket MakeTicket() {
-    Ticket ticket(32);
-    for (unsigned int index = 0; index < ticket.GetSize(); ++index) {
-        ticket.GetData()[index] = static_cast<unsigned char>(index * 73 + 41);
-    }
-    return ticket;
-}
-
 [[maybe_unused]] const bool registered = [] {
     Register("Flag", FlagWorkload{});
     Register("Number", NumberWorkload{});
     Register("String", StringWorkload{"service.directory.lookup"});
-    Register("String1KiB", StringWorkload{MakeLongText()});
-    Register("AuthenticationRequest", AuthenticationRequestWorkload{"alice@example.org", MakeTicket()});
+    Register("String1KiB", StringWorkload{BenchSupport::MakeLongText()});
+    Register("AuthenticationRequest",
+             AuthenticationRequestWorkload{"alice@example.org", BenchSupport::MakeTicket()});
     Register("Error", ErrorWorkload{});
     return true;
 }();
