@@ -164,8 +164,8 @@ private:
     }
 
     bool Literal() noexcept {
-        for (const std::string_view word : {std::string_view("true"), std::string_view("false"),
-                                            std::string_view("null")}) {
+        for (const std::string_view word :
+             {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
             if (static_cast<std::size_t>(end_ - cursor_) >= word.size() &&
                 std::memcmp(cursor_, word.data(), word.size()) == 0) {
                 cursor_ += word.size();

@@ -72,28 +72,43 @@ TEST(SAJWriter, EscapesACharacterAtAnyPositionOfALongText) {
         std::string written;
     };
     const std::vector<Special> specials = {
-        {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
-        {"\x1f", "\\u001f"}, {"\x7f", "\x7f"}, {" ", " "}, {"!", "!"}, {"\xC3\xA9", "\xC3\xA9"},
+        {"\"", "\\\""},           {"\\", "\\\\"},   {"\n", "\\n"}, {std::string(1, '\0'), "\\u0000"},
+        {"\x1f", "\\u001f"},      {"\x7f", "\x7f"}, {" ", " "},    {"!", "!"},
+        {"\xC3\xA9", "\xC3\xA9"},
     };
     for (const Special& special : specials) {
-        for (std::size_t position = 0; position <= 24; ++position) {
-            std::string raw(24, 'x');
-            std::string expected = raw;
-            raw.insert(position, special.raw);
-            expected.insert(position, special.written);
-            // Neighbours that are near a character to escape: the bytes around it are \x80 and '#'.
-            raw.insert(0, "#\xC2\x80");
-            expected.insert(0, "#\xC2\x80");
-            SCOPED_TRACE(testing::Message() << "special " << special.written << " at " << position);
-            QX::MemoryOBinaryChannel output;
-            {
-                JSON::SAJWriter writer(output, false, 10);
-                writer.Write(QX::UniString(std::string_view(raw)));
+        for (const std::size_t length : {0, 1, 6, 7, 8, 15, 24}) {
+            for (std::size_t position = 0; position <= length; ++position) {
+                std::string raw(length, 'x');
+                std::string expected = raw;
+                raw.insert(position, special.raw);
+                expected.insert(position, special.written);
+                if (length > 8) {
+                    // Neighbours that are near a character to escape: the bytes around it are \x80 and '#'.
+                    raw.insert(0, "#\xC2\x80");
+                    expected.insert(0, "#\xC2\x80");
+                }
+                SCOPED_TRACE(testing::Message()
+                             << "special " << special.written << " at " << position << " of " << raw.size());
+                QX::MemoryOBinaryChannel output;
+                {
+                    JSON::SAJWriter writer(output, false, 10);
+                    writer.Write(QX::UniString(std::string_view(raw)));
+                }
+                EXPECT_EQ(output.ToString(), "\"" + expected + "\"");
+                const auto back = JSON::StringValue::Cast(Parse(output.GetBytes()));
+                ASSERT_FALSE(back.IsNull());
+                EXPECT_EQ(back->GetView(), raw);
+                // As a member name, too.
+                QX::MemoryOBinaryChannel named;
+                {
+                    JSON::SAJWriter writer(named, false, 10);
+                    writer.WriteStartObject();
+                    writer.WriteMember(std::string_view(raw), true);
+                    writer.WriteEndObject();
+                }
+                EXPECT_EQ(named.ToString(), "{\"" + expected + "\":true}");
             }
-            EXPECT_EQ(output.ToString(), "\"" + expected + "\"");
-            const auto back = JSON::StringValue::Cast(Parse(output.GetBytes()));
-            ASSERT_FALSE(back.IsNull());
-            EXPECT_EQ(back->GetView(), raw);
         }
     }
 }

@@ -33,8 +33,8 @@ constexpr unsigned int SmallDocumentDepth = 32;
 // go to the full parser.
 bool ScanSmallDocument(const char* text, std::size_t size, std::vector<std::uint32_t>& counts);
 
-// Builds the tree of a document that ScanSmallDocument took, with the counts it recorded. Answers null when an object has
-// two members of the same name (the full parser then reports it).
+// Builds the tree of a document that ScanSmallDocument took, with the counts it recorded. Answers null when
+// an object has two members of the same name (the full parser then reports it).
 Value* BuildSmallDocument(Document& document, const char* text, const std::vector<std::uint32_t>& counts);
 
 }  // namespace JSON::Detail

@@ -40,13 +40,20 @@ std::size_t FindSpecialByte(const char* data, std::size_t size) noexcept {
             return i + static_cast<std::size_t>(std::countr_zero(marks)) / 8;
         }
     }
-    for (; i < size; ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte < 0x20 || byte == '"' || byte == '\\' || (StopAtNonAscii && byte >= 0x80)) {
-            return i;
-        }
+    if (i == size) {
+        return size;
     }
-    return size;
+    // The last bytes: the word that ends with the text (its first bytes were found clean already), or for a
+    // text shorter than a word, the text followed by plain letters.
+    if (size >= 8) {
+        const std::uint64_t marks = SpecialByteMarks<StopAtNonAscii>(data + size - 8);
+        return marks != 0 ? size - 8 + static_cast<std::size_t>(std::countr_zero(marks)) / 8 : size;
+    }
+    char word[8];
+    std::memset(word, 'x', sizeof word);
+    std::memcpy(word, data, size);
+    const std::uint64_t marks = SpecialByteMarks<StopAtNonAscii>(word);
+    return marks != 0 ? static_cast<std::size_t>(std::countr_zero(marks)) / 8 : size;
 }
 
 // As FindSpecialByte, for a text that is followed by a zero byte within the seven bytes after its end and

@@ -67,7 +67,8 @@ private:
             return message.FindExtension(key_);
         }
         // No registration used the key when the codec was made; one may have been made since.
-        return message.FindExtension(Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView()));
+        return message.FindExtension(
+            Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView()));
     }
 
     QX::UniString text_;
@@ -100,8 +101,9 @@ public:
     QX::UniString GetContentType(const Message& message) const override {
         auto* extension = contentTypeKey_.Find(message);
         if (extension == nullptr) {
-            ThrowNotFound("Failed to get content type of message: '%s': message content type extension is not found.",
-                          message, __LINE__);
+            ThrowNotFound(
+                "Failed to get content type of message: '%s': message content type extension is not found.",
+                message, __LINE__);
         }
         return static_cast<const MessageContentTypeExtension*>(extension)->GetContentType();
     }
@@ -109,18 +111,21 @@ public:
     bool HasContentType(const Message& message, std::string_view contentType) const {
         auto* extension = contentTypeKey_.Find(message);
         if (extension == nullptr) {
-            ThrowNotFound("Failed to get content type of message: '%s': message content type extension is not found.",
-                          message, __LINE__);
+            ThrowNotFound(
+                "Failed to get content type of message: '%s': message content type extension is not found.",
+                message, __LINE__);
         }
         const auto* typeExtension = static_cast<const MessageContentTypeExtension*>(extension);
         const std::string_view view = typeExtension->GetContentTypeView();
-        return view.empty() ? typeExtension->GetContentType().ToStringView() == contentType : view == contentType;
+        return view.empty() ? typeExtension->GetContentType().ToStringView() == contentType
+                            : view == contentType;
     }
 
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
         auto* extension = encoderKey_.Find(message);
         if (extension == nullptr) {
-            ThrowNotFound("Failed to encode message: '%s': message encoder extension is not found.", message, __LINE__);
+            ThrowNotFound("Failed to encode message: '%s': message encoder extension is not found.", message,
+                          __LINE__);
         }
         static_cast<const MessageEncoderExtension*>(extension)->Encode(channel, message);
     }
@@ -128,7 +133,8 @@ public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         auto* extension = decoderKey_.Find(message);
         if (extension == nullptr) {
-            ThrowNotFound("Failed to decode message: '%s': message decoder extension is not found.", message, __LINE__);
+            ThrowNotFound("Failed to decode message: '%s': message decoder extension is not found.", message,
+                          __LINE__);
         }
         static_cast<const MessageDecoderExtension*>(extension)->Decode(channel, message);
     }

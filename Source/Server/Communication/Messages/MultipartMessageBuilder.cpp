@@ -43,7 +43,8 @@ MultipartMessageBuilder& MultipartMessageBuilder::AppendMessage(const Message& m
     if (scratch.GetSize() > RetainedScratchSize) {
         scratch_.reset();
     }
-    message_.GetParts().Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
+    message_.GetParts().Append(
+        QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
     return *this;
 }
 
@@ -75,19 +76,22 @@ void DecodeContent(const MessageCodec& codec, const MultipartPart& part, Message
 MultipartMessageDecoder::MultipartMessageDecoder(const MessageCodec& codec) : codec_(codec) {}
 MultipartMessageDecoder::~MultipartMessageDecoder() = default;
 
-void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsigned int index, Message& target) {
+void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsigned int index,
+                                         Message& target) {
     if (index >= message.GetParts().GetSize()) {
         QX_THROW(MessageCodecException, kDecoderSource,
                  "Failed to decode multipart message part: the specified part not found.");
     }
     const MultipartPart& part = PartAt(message, index);
     if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
-        QX_THROW(MessageCodecException, kDecoderSource, "Failed to decode multipart message part: content type missmatch.");
+        QX_THROW(MessageCodecException, kDecoderSource,
+                 "Failed to decode multipart message part: content type missmatch.");
     }
     DecodeContent(codec_, part, target);
 }
 
-void MultipartMessageDecoder::Decode(const MultipartMessage& message, std::initializer_list<Message*> targets) {
+void MultipartMessageDecoder::Decode(const MultipartMessage& message,
+                                     std::initializer_list<Message*> targets) {
     QX::PagedArray<Message*, 8> list;
     for (Message* target : targets) {
         list.Append(target);
@@ -95,11 +99,13 @@ void MultipartMessageDecoder::Decode(const MultipartMessage& message, std::initi
     DecodeImpl(message, std::move(list));
 }
 
-void MultipartMessageDecoder::Decode(const MultipartMessage& message, const QX::PagedArray<Message*, 8>& targets) {
+void MultipartMessageDecoder::Decode(const MultipartMessage& message,
+                                     const QX::PagedArray<Message*, 8>& targets) {
     DecodeImpl(message, targets);
 }
 
-void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message, QX::PagedArray<Message*, 8> targets) {
+void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message,
+                                         QX::PagedArray<Message*, 8> targets) {
     if (message.GetParts().GetSize() != targets.GetSize()) {
         QX_THROW(MessageCodecException, kDecoderSource,
                  "Failed to decode multipart message: message and part count missmatch.");
@@ -108,7 +114,8 @@ void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message, QX::Pa
         const MultipartPart& part = PartAt(message, i);
         Message& target = *targets[i];
         if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
-            QX_THROW(MessageCodecException, kDecoderSource, "Failed to decode multipart message: content type missmatch.");
+            QX_THROW(MessageCodecException, kDecoderSource,
+                     "Failed to decode multipart message: content type missmatch.");
         }
         DecodeContent(codec_, part, target);
     }

@@ -97,24 +97,29 @@ private:
 }  // namespace
 
 MultipartPart::MultipartPart() = default;
-MultipartPart::MultipartPart(const QX::UniString& contentType) : contentType_(CheckContentType(contentType)) {}
+MultipartPart::MultipartPart(const QX::UniString& contentType)
+    : contentType_(CheckContentType(contentType)) {}
 MultipartPart::MultipartPart(const QX::UniString& contentType,
                              const Varnhold::Commons::DataBuffer<unsigned char>& content)
     : contentType_(CheckContentType(contentType)), content_(content) {}
 MultipartPart::MultipartPart(QX::UniString&& contentType)
     : contentType_(CheckContentType(std::move(contentType))) {}
-MultipartPart::MultipartPart(QX::UniString&& contentType, Varnhold::Commons::DataBuffer<unsigned char>&& content)
-    : contentType_(CheckContentType(std::move(contentType))),
-      content_(std::move(content)) {}
+MultipartPart::MultipartPart(QX::UniString&& contentType,
+                             Varnhold::Commons::DataBuffer<unsigned char>&& content)
+    : contentType_(CheckContentType(std::move(contentType))), content_(std::move(content)) {}
 MultipartPart::MultipartPart(const MultipartPart& other) = default;
 MultipartPart::MultipartPart(MultipartPart&& other) noexcept = default;
 MultipartPart& MultipartPart::operator=(const MultipartPart& other) = default;
 MultipartPart& MultipartPart::operator=(MultipartPart&& other) noexcept = default;
 MultipartPart::~MultipartPart() = default;
 
-void MultipartPart::SetContentType(const QX::UniString& contentType) { contentType_ = CheckContentType(contentType); }
+void MultipartPart::SetContentType(const QX::UniString& contentType) {
+    contentType_ = CheckContentType(contentType);
+}
 
-void MultipartPart::SetContent(const Varnhold::Commons::DataBuffer<unsigned char>& content) { content_ = content; }
+void MultipartPart::SetContent(const Varnhold::Commons::DataBuffer<unsigned char>& content) {
+    content_ = content;
+}
 
 QX::Ref<QX::IBinaryChannel, QX::AtomicCounter> MultipartPart::GetContentInputChannel() const {
     return QX::MakeRef<MultipartPartContentIBinaryChannel, QX::AtomicCounter>(content_);
@@ -143,6 +148,8 @@ void MultipartMessage::SetParts(const Parts& parts) {
     parts_.Swap(copy);
 }
 
-void MultipartMessage::Swap(MultipartMessage& other) noexcept { parts_.Swap(other.parts_); }
+void MultipartMessage::Swap(MultipartMessage& other) noexcept {
+    parts_.Swap(other.parts_);
+}
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -18,7 +18,8 @@
 namespace Varnhold::Server::Communication::Messages::Extensions {
 namespace {
 
-constexpr const char* kBinarySource = "Server/Communication/Messages/Extensions/BinaryMultipartMessageExtensions";
+constexpr const char* kBinarySource =
+    "Server/Communication/Messages/Extensions/BinaryMultipartMessageExtensions";
 constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/JsonMultipartMessageExtensions";
 constexpr const char* kJsonDecodeFailure = "Failed to decode multipart message.";
 
@@ -36,7 +37,8 @@ std::string_view ContentText(const JSON::ObjectValue& part) {
 
 }  // namespace
 
-void BinaryMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
+void BinaryMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                    const Message& message) const {
     const auto& parts = static_cast<const MultipartMessage&>(message).GetParts();
     // A count that promised a part which is not there would make the peer read what follows as that part.
     for (const auto& part : parts) {
@@ -107,7 +109,8 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
             const auto status = Varnhold::Common::Base64::Decode(ContentText(*object), content);
             if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
                 const QX::IllegalArgumentException cause(
-                    QX::UniString::Printf("Invalid content of part %u: %s.", i, Varnhold::Common::Base64::Describe(status)),
+                    QX::UniString::Printf("Invalid content of part %u: %s.", i,
+                                          Varnhold::Common::Base64::Describe(status)),
                     kJsonSource, __LINE__);
                 throw MessageCodecException(kJsonDecodeFailure, kJsonSource, __LINE__, cause, -7003);
             }
