@@ -131,3 +131,29 @@ TEST_F(ObjectValueTest, EnumeratesMembersInDocumentOrder) {
         "text:4 count:5 big:5 huge:5 negative:5 fraction:5 whole:5 flag:1 list:3 object:2 nothing:0 :4 ");
     EXPECT_EQ(object_->GetSize(), 12u);
 }
+
+// Names are compared a word at a time: names of every length up to past two words must tell apart a
+// difference in their first, middle or last byte, in lookups and in the duplicate check.
+TEST(ObjectValueNames, TellApartNamesThatDifferInOneByte) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (const std::size_t position : {std::size_t(0), length / 2, length - 1}) {
+            const std::string name(length, 'n');
+            std::string other = name;
+            other[position] = 'm';
+            SCOPED_TRACE(testing::Message() << name << " / " << other);
+            const auto object =
+                JSON::ObjectValue::Cast(JSONTest::Parse("{\"" + name + "\":1,\"" + other + "\":2}"));
+            unsigned int first = 0;
+            unsigned int second = 0;
+            object->GetMandatoryMember(name, first);
+            object->GetMandatoryMember(other, second);
+            EXPECT_EQ(first, 1u);
+            EXPECT_EQ(second, 2u);
+            EXPECT_FALSE(object->HasMember(name + "x"));
+            JSONTest::ExpectJSONError(
+                [&] { (void)JSONTest::Parse("{\"" + other + "\":1,\"" + other + "\":2}"); },
+                "Failed to parse JSON: duplicate member name '" + other + "'.");
+        }
+    }
+    EXPECT_TRUE(JSON::ObjectValue::Cast(JSONTest::Parse(R"({"":1})"))->HasMember(""));
+}

@@ -79,8 +79,34 @@ inline bool NameLess(std::string_view left, std::string_view right) noexcept {
     return left.size() != 0 && std::memcmp(left.data(), right.data(), left.size()) < 0;
 }
 
+// Member names are mostly short: up to 16 bytes they are compared as two words that may overlap, without
+// a call.
 inline bool NameEqual(const char* data, std::uint32_t size, std::string_view name) noexcept {
-    return size == name.size() && (size == 0 || std::memcmp(data, name.data(), size) == 0);
+    if (size != name.size()) {
+        return false;
+    }
+    const char* other = name.data();
+    const auto load = [](const char* bytes, auto word) {
+        std::memcpy(&word, bytes, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        if (size > 16) {
+            return std::memcmp(data, other, size) == 0;
+        }
+        return load(data, std::uint64_t{}) == load(other, std::uint64_t{}) &&
+               load(data + size - 8, std::uint64_t{}) == load(other + size - 8, std::uint64_t{});
+    }
+    if (size >= 4) {
+        return load(data, std::uint32_t{}) == load(other, std::uint32_t{}) &&
+               load(data + size - 4, std::uint32_t{}) == load(other + size - 4, std::uint32_t{});
+    }
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (data[i] != other[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 class TreeAccess final {
