@@ -81,11 +81,17 @@ QX::Ref<Value, QX::Counter> ObjectValue::GetMember(MemberName name) const noexce
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, QX::UniString& out) const {
+    std::string_view text;
+    GetMandatoryMember(name, text);
+    out = QX::UniString::FromValidUTF8(text);
+}
+
+void ObjectValue::GetMandatoryMember(MemberName name, std::string_view& out) const {
     const Value& value = *FindMandatory(name.GetView()).value;
     if (value.GetType() != StringType) {
         ThrowMemberError("Member '%T' is not a string.", name.GetView(), __LINE__);
     }
-    out = static_cast<const StringValue&>(value).Get();
+    out = static_cast<const StringValue&>(value).GetView();
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, unsigned int& out) const {

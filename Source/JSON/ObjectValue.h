@@ -44,7 +44,7 @@ public:
     // Each GetMandatoryMember returns only with `out` set to the member's value; on failure `out` is left
     // as it was and JSON::JSONException (-7003) is raised with one of these texts:
     // - "Mandatory member '<name>' is missing." (any overload);
-    // - "Member '<name>' is not a string." (QX::UniString);
+    // - "Member '<name>' is not a string." (QX::UniString, std::string_view);
     // - "Member '<name>' is not a number." (unsigned int, std::uint64_t);
     // - "Member '<name>' is not an integer." for a fraction or exponent (unsigned int, std::uint64_t);
     // - "Member '<name>' is out of range for unsigned int." when negative or above 4294967295;
@@ -52,8 +52,11 @@ public:
     // - "Member '<name>' is not a boolean." (bool);
     // - "Member '<name>' is not an array." (QX::Ref<JSON::ArrayValue, QX::Counter>);
     // - "Member '<name>' is not an object." (QX::Ref<JSON::ObjectValue, QX::Counter>).
-    // The QX::Ref<JSON::Value, QX::Counter> overload takes a member of any kind, null included.
+    // The QX::Ref<JSON::Value, QX::Counter> overload takes a member of any kind, null included. The
+    // std::string_view overload answers the text of a string member in place (valid UTF-8, no copy); the view
+    // is valid while a reference to the tree lives.
     void GetMandatoryMember(MemberName name, QX::UniString& out) const;
+    void GetMandatoryMember(MemberName name, std::string_view& out) const;
     void GetMandatoryMember(MemberName name, unsigned int& out) const;
     void GetMandatoryMember(MemberName name, std::uint64_t& out) const;
     void GetMandatoryMember(MemberName name, bool& out) const;

@@ -163,16 +163,32 @@ private:
                (cursor_ == end_ || IsDelimiter(*cursor_));
     }
 
+    // true, false or null; the buffer's padding makes the first four bytes readable at any position.
     bool Literal() noexcept {
-        for (const std::string_view word :
-             {std::string_view("true"), std::string_view("false"), std::string_view("null")}) {
-            if (static_cast<std::size_t>(end_ - cursor_) >= word.size() &&
-                std::memcmp(cursor_, word.data(), word.size()) == 0) {
-                cursor_ += word.size();
-                return cursor_ == end_ || IsDelimiter(*cursor_);
+        const auto available = static_cast<std::size_t>(end_ - cursor_);
+        std::uint32_t word;
+        std::memcpy(&word, cursor_, sizeof word);
+        std::size_t size = 4;
+        if (word == Word("fals")) {
+            if (available < 5 || cursor_[4] != 'e') {
+                return false;
             }
+            size = 5;
+        } else if (word != Word("true") && word != Word("null")) {
+            return false;
         }
-        return false;
+        if (available < size) {
+            return false;
+        }
+        cursor_ += size;
+        return cursor_ == end_ || IsDelimiter(*cursor_);
+    }
+
+    static constexpr std::uint32_t Word(const char (&text)[5]) noexcept {
+        return std::uint32_t(static_cast<unsigned char>(text[0])) |
+               std::uint32_t(static_cast<unsigned char>(text[1])) << 8 |
+               std::uint32_t(static_cast<unsigned char>(text[2])) << 16 |
+               std::uint32_t(static_cast<unsigned char>(text[3])) << 24;
     }
 
     const char* cursor_;
@@ -270,9 +286,12 @@ private:
         // The scanner took the string: its first special byte is the closing quote.
         const char* end = cursor_ + FindSpecialBytePadded<true>(cursor_);
         size = static_cast<std::uint32_t>(end - cursor_);
-        char* copy = document_.AllocateText(size);
-        if (size != 0) {
-            std::memcpy(copy, cursor_, size);
+        // Whole words are copied: the text takes room rounded up to a word, and the buffer's padding lets
+        // the last word be read past the string.
+        const std::size_t room = (std::size_t(size) + 7) & ~std::size_t(7);
+        char* copy = document_.AllocateText(room);
+        for (std::size_t offset = 0; offset < room; offset += 8) {
+            std::memcpy(copy + offset, cursor_ + offset, 8);
         }
         cursor_ = end + 1;
         return copy;

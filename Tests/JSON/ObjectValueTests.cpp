@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "JSON/ArrayValue.h"
 #include "JSON/NumberValue.h"
@@ -26,6 +27,7 @@ protected:
 TEST_F(ObjectValueTest, GetMandatoryMemberFillsOnlyOnSuccess) {
     // Each case reads one member into an output set beforehand; `check` sees the output afterwards.
     QX::UniString text("unchanged");
+    std::string_view view("unchanged");
     unsigned int number = 99;
     std::uint64_t number64 = 99;
     bool flag = true;
@@ -45,6 +47,12 @@ TEST_F(ObjectValueTest, GetMandatoryMemberFillsOnlyOnSuccess) {
          [&] { return text == "empty name"; }},
         {"missing", [&] { object_->GetMandatoryMember("missing", text); },
          "Mandatory member 'missing' is missing.", [&] { return text == "empty name"; }},
+        {"text", [&] { object_->GetMandatoryMember("text", view); }, nullptr,
+         [&] { return view == "caf\xC3\xA9"; }},
+        {"flag", [&] { object_->GetMandatoryMember("flag", view); }, "Member 'flag' is not a string.",
+         [&] { return view == "caf\xC3\xA9"; }},
+        {"missing", [&] { object_->GetMandatoryMember("missing", view); },
+         "Mandatory member 'missing' is missing.", [&] { return view == "caf\xC3\xA9"; }},
         {"count", [&] { object_->GetMandatoryMember("count", number); }, nullptr,
          [&] { return number == 4294967295u; }},
         {"big", [&] { object_->GetMandatoryMember("big", number); },

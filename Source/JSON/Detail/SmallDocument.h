@@ -26,7 +26,7 @@ constexpr std::size_t SmallDocumentLimit = 1024;
 constexpr unsigned int SmallDocumentDepth = 32;
 
 // Both read the text in words of eight bytes: it must be followed by at least 16 bytes of which the first
-// is zero (the parser's padding).
+// is zero (the parser's padding). The size of a small document keeps every read within that padding.
 //
 // Checks that the `size` bytes at `text` are a document the fast path takes, and records the number of
 // items or members of each array and object in the order they open. Answers false when the document must

@@ -16,16 +16,16 @@ namespace JSON::Detail {
 // A word of eight bytes is tested at once: subtracting 1 from each byte of (word ^ c) sets the high bit of
 // a byte that equals c, subtracting 0x20 that of a byte below 0x20; masking with ~word keeps bytes below
 // 0x80. A borrow can mark a byte after a true one, never one before it, so the lowest mark is exact.
-template <bool StopAtNonAscii>
-std::uint64_t SpecialByteMarks(const char* data) noexcept {
-    constexpr std::uint64_t Ones = 0x0101010101010101u;
-    constexpr std::uint64_t High = 0x8080808080808080u;
+template <bool StopAtNonAscii, class Word = std::uint64_t>
+Word SpecialByteMarks(const char* data) noexcept {
+    constexpr Word Ones = static_cast<Word>(0x0101010101010101u);
+    constexpr Word High = static_cast<Word>(0x8080808080808080u);
     static_assert(std::endian::native == std::endian::little, "the first byte is the lowest of a word");
-    std::uint64_t word;
-    std::memcpy(&word, data, 8);
-    const std::uint64_t quote = word ^ (Ones * '"');
-    const std::uint64_t backslash = word ^ (Ones * '\\');
-    std::uint64_t marks = ((word - Ones * 0x20) | (quote - Ones) | (backslash - Ones)) & ~word & High;
+    Word word;
+    std::memcpy(&word, data, sizeof word);
+    const Word quote = word ^ (Ones * '"');
+    const Word backslash = word ^ (Ones * '\\');
+    Word marks = ((word - Ones * 0x20) | (quote - Ones) | (backslash - Ones)) & ~word & High;
     if constexpr (StopAtNonAscii) {
         marks |= word & High;
     }
@@ -43,17 +43,26 @@ std::size_t FindSpecialByte(const char* data, std::size_t size) noexcept {
     if (i == size) {
         return size;
     }
-    // The last bytes: the word that ends with the text (its first bytes were found clean already), or for a
-    // text shorter than a word, the text followed by plain letters.
+    // The last bytes: the word that ends with the text (its first bytes were found clean already); a text
+    // shorter than a word as two half words that may overlap, or byte by byte below that.
     if (size >= 8) {
         const std::uint64_t marks = SpecialByteMarks<StopAtNonAscii>(data + size - 8);
         return marks != 0 ? size - 8 + static_cast<std::size_t>(std::countr_zero(marks)) / 8 : size;
     }
-    char word[8];
-    std::memset(word, 'x', sizeof word);
-    std::memcpy(word, data, size);
-    const std::uint64_t marks = SpecialByteMarks<StopAtNonAscii>(word);
-    return marks != 0 ? static_cast<std::size_t>(std::countr_zero(marks)) / 8 : size;
+    if (size >= 4) {
+        if (const auto marks = SpecialByteMarks<StopAtNonAscii, std::uint32_t>(data); marks != 0) {
+            return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+        }
+        const auto marks = SpecialByteMarks<StopAtNonAscii, std::uint32_t>(data + size - 4);
+        return marks != 0 ? size - 4 + static_cast<std::size_t>(std::countr_zero(marks)) / 8 : size;
+    }
+    for (; i < size; ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (byte < 0x20 || byte == '"' || byte == '\\' || (StopAtNonAscii && byte >= 0x80)) {
+            return i;
+        }
+    }
+    return size;
 }
 
 // As FindSpecialByte, for a text that is followed by a zero byte within the seven bytes after its end and

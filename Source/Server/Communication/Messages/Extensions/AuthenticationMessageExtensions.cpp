@@ -1,5 +1,9 @@
 #include "Server/Communication/Messages/Extensions/AuthenticationMessageExtensions.h"
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "JSON/JDOMParser.h"
 #include "JSON/ObjectValue.h"
 #include "JSON/SAJWriter.h"
@@ -48,7 +52,8 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
     const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
     std::string ticketText;
     Varnhold::Common::Base64::Encode(request.GetTicket().GetData(), request.GetTicket().GetSize(), ticketText);
-    const QX::UniString ticket(ticketText.data(), ticketText.size(), QXCharCodeASCII);
+    // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
+    const QX::UniString ticket = QX::UniString::FromValidUTF8(std::move(ticketText));
     RethrowJsonFailure("Failed to encode authentication request message.", kJsonRequestSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
@@ -60,20 +65,20 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
 
 void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     QX::UniString username;
-    QX::UniString ticketText;
+    Ticket ticket;
     RethrowJsonFailure(kRequestDecodeFailure, kJsonRequestSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         document->GetMandatoryMember("username", username);
+        std::string_view ticketText;  // in the tree, which lives until the end of this block
         document->GetMandatoryMember("ticket", ticketText);
+        const auto status = Varnhold::Common::Base64::Decode(ticketText, ticket);
+        if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
+            const QX::IllegalArgumentException cause(
+                QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
+                kJsonRequestSource, __LINE__);
+            throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
+        }
     });
-    Ticket ticket;
-    const auto status = Varnhold::Common::Base64::Decode(ticketText.ToStringView(), ticket);
-    if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
-        const QX::IllegalArgumentException cause(
-            QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
-            kJsonRequestSource, __LINE__);
-        throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
-    }
     AuthenticationRequestMessage::CheckUsername(username);
     AuthenticationRequestMessage::CheckTicket(ticket);
     static_cast<AuthenticationRequestMessage&>(message).Store(username, ticket);

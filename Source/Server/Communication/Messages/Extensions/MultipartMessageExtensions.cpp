@@ -7,7 +7,6 @@
 #include "JSON/JDOMParser.h"
 #include "JSON/ObjectValue.h"
 #include "JSON/SAJWriter.h"
-#include "JSON/StringValue.h"
 #include "QX/IChannelX.h"
 #include "QX/IllegalArgumentException.h"
 #include "QX/OChannelX.h"
@@ -24,16 +23,6 @@ constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/Js
 constexpr const char* kJsonDecodeFailure = "Failed to decode multipart message.";
 
 using Content = Varnhold::Commons::DataBuffer<unsigned char>;
-
-// The Base64 text of a part, read in place from the tree, which outlives the view.
-std::string_view ContentText(const JSON::ObjectValue& part) {
-    const auto text = JSON::StringValue::Cast(part.GetMember("content"));
-    if (text.IsNull()) {
-        QX::UniString unused;
-        part.GetMandatoryMember("content", unused);  // raises why the member is not a string
-    }
-    return text->GetView();
-}
 
 }  // namespace
 
@@ -106,7 +95,9 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
             QX::UniString contentType;
             object->GetMandatoryMember("content-type", contentType);
             Content content;
-            const auto status = Varnhold::Common::Base64::Decode(ContentText(*object), content);
+            std::string_view text;  // in the tree
+            object->GetMandatoryMember("content", text);
+            const auto status = Varnhold::Common::Base64::Decode(text, content);
             if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
                 const QX::IllegalArgumentException cause(
                     QX::UniString::Printf("Invalid content of part %u: %s.", i,
