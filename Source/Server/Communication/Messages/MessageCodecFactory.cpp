@@ -43,6 +43,21 @@ public:
                 return cached;
             }
         }
+        return FindAndCache(message, slot, before);
+    }
+
+private:
+    static constexpr std::size_t SlotCount = 32;
+    struct Slot {
+        std::atomic<std::uint32_t> sequence{0};
+        std::atomic<const std::type_info*> type{nullptr};
+        std::atomic<Varnhold::Common::Extension*> extension{nullptr};
+    };
+
+    // Out of line, so that a call that finds its class in the cache saves and restores no registers.
+    [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const Message& message, Slot& slot,
+                                                                std::uint32_t before) const noexcept {
+        const std::type_info& type = typeid(message);
         Varnhold::Common::Extension* extension = Lookup(message);
         std::uint32_t expected = before & ~std::uint32_t(1);
         if (extension != nullptr &&
@@ -53,14 +68,6 @@ public:
         }
         return extension;
     }
-
-private:
-    static constexpr std::size_t SlotCount = 32;
-    struct Slot {
-        std::atomic<std::uint32_t> sequence{0};
-        std::atomic<const std::type_info*> type{nullptr};
-        std::atomic<Varnhold::Common::Extension*> extension{nullptr};
-    };
 
     Varnhold::Common::Extension* Lookup(const Message& message) const noexcept {
         if (key_.IsValid()) {
