@@ -61,8 +61,7 @@ struct ThreadState {
     std::unique_ptr<char[]> buffer;
     std::size_t bufferSize = 0;
     std::vector<Frame> frames;
-    // The item counts of the containers of a small document.
-    std::vector<std::uint32_t> counts;
+    Detail::SmallDocumentStacks smallDocument;
     bool busy = false;
 };
 
@@ -331,13 +330,13 @@ private:
 // Parses `size` bytes of the state's buffer (padding included after them).
 QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size) {
     std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
-    if (Detail::ScanSmallDocument(state.buffer.get(), size, state.counts)) {
+    if (size <= Detail::SmallDocumentLimit) {
         Document* document = Document::Create(size * FirstBlockPerByte + FirstBlockExtra);
         QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
-        if (Value* tree = Detail::BuildSmallDocument(*document, state.buffer.get(), state.counts)) {
+        if (Value* tree = Detail::ParseSmallDocument(*document, state.buffer.get(), size, state.smallDocument)) {
             return QX::Ref<Value, QX::Counter>(owner, tree);
         }
-        // A duplicate member name: the full parser reports it.
+        // Not a document the fast path takes, or one it leaves to the full parser to refuse.
     }
     if (state.parser.capacity() == 0) {
         // A fresh parser takes its depth limit from its first allocation.

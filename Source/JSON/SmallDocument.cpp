@@ -1,6 +1,7 @@
-// The fast path for small, plain documents: one pass checks the document and counts the items of each
-// container, a second builds the tree straight into its arena. Both passes read only what the first one
-// accepted, so the second needs no checks.
+// The fast path for small, plain documents: one pass checks the document and builds its tree straight
+// into the arena. The items and members of the open containers wait on the thread's stacks until their
+// container closes and its size is known. The cursor is passed by value and handed back, so that it stays
+// in a register: the text copied into the arena could otherwise be any object, the cursor included.
 #include "JSON/Detail/SmallDocument.h"
 
 #include <cstring>
@@ -33,75 +34,105 @@ bool IsDelimiter(char c) noexcept {
     return IsSpace(c) || c == ',' || c == '}' || c == ']';
 }
 
-class Scanner final {
-public:
-    Scanner(const char* text, std::size_t size) noexcept : cursor_(text), end_(text + size) {}
+// The padding that follows the text is neither white space nor a digit, so these scans stop at the end.
+const char* SkipSpace(const char* p) noexcept {
+    while (IsSpace(*p)) {
+        ++p;
+    }
+    return p;
+}
 
-    bool Scan(std::vector<std::uint32_t>& counts) {
+constexpr std::uint32_t Word(const char (&text)[5]) noexcept {
+    return std::uint32_t(static_cast<unsigned char>(text[0])) |
+           std::uint32_t(static_cast<unsigned char>(text[1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(text[2])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(text[3])) << 24;
+}
+
+class Parser final {
+public:
+    Parser(Document& document, SmallDocumentStacks& stacks) noexcept : document_(document), stacks_(stacks) {}
+
+    Value* Parse(const char* p, const char* end) {
         struct Level {
             bool object;
-            std::uint32_t count;  // index into counts
+            std::uint32_t start;  // where its items or members begin on the stack
         };
         Level levels[SmallDocumentDepth];
         unsigned int depth = 0;
-        counts.clear();
-        SkipSpace();
+        std::vector<Value*>& items = stacks_.items;
+        std::vector<TreeAccess::Member>& members = stacks_.members;
+        items.clear();
+        members.clear();
+        p = SkipSpace(p);
         for (;;) {
-            // A value starts here.
-            if (cursor_ == end_) {
-                return false;
+            // A value starts at p.
+            if (p == end) {
+                return nullptr;
             }
-            const char c = *cursor_;
+            Value* value = nullptr;
+            const char c = *p;
             if (c == '{' || c == '[') {
                 if (depth == SmallDocumentDepth) {
-                    return false;
+                    return nullptr;
                 }
                 const bool object = c == '{';
-                ++cursor_;
-                levels[depth++] = Level{object, static_cast<std::uint32_t>(counts.size())};
-                counts.push_back(0);
-                SkipSpace();
-                if (cursor_ != end_ && *cursor_ == (object ? '}' : ']')) {
-                    ++cursor_;
+                levels[depth++] = Level{object, static_cast<std::uint32_t>(object ? members.size() : items.size())};
+                p = SkipSpace(p + 1);
+                if (p != end && *p == (object ? '}' : ']')) {
+                    ++p;
                     --depth;
+                    value = object ? static_cast<Value*>(NewObject(0)) : static_cast<Value*>(NewArray(0));
                 } else {
-                    if (object && !Name()) {
-                        return false;
+                    if (object && (p = Name(p, end)) == nullptr) {
+                        return nullptr;
                     }
                     continue;
                 }
             } else if (c == '"') {
-                if (!String()) {
-                    return false;
+                std::uint32_t size = 0;
+                const char* text = nullptr;
+                if ((p = String(p, end, text, size)) == nullptr) {
+                    return nullptr;
                 }
+                value = TreeAccess::New<StringValue>(document_, text, size);
             } else if (c == '-' || IsDigit(c)) {
-                if (!Number()) {
-                    return false;
+                if ((p = Number(p, end, value)) == nullptr) {
+                    return nullptr;
                 }
-            } else if (!Literal()) {
-                return false;
+            } else if ((p = Literal(p, end, value)) == nullptr) {
+                return nullptr;
             }
-            // A value is complete: close the containers it completes, up to the next item or member.
+            // A value is complete: it goes into its container, and closes the containers it completes, up to
+            // the next item or member.
             for (;;) {
-                SkipSpace();
+                p = SkipSpace(p);
                 if (depth == 0) {
-                    return cursor_ == end_;
+                    return p == end ? value : nullptr;
                 }
                 const Level& level = levels[depth - 1];
-                ++counts[level.count];
-                if (cursor_ == end_) {
-                    return false;
+                if (level.object) {
+                    members.back().value = value;
+                } else {
+                    items.push_back(value);
                 }
-                const char next = *cursor_++;
+                if (p == end) {
+                    return nullptr;
+                }
+                const char next = *p++;
                 if (next == ',') {
-                    SkipSpace();
-                    if (level.object && !Name()) {
-                        return false;
+                    p = SkipSpace(p);
+                    if (level.object && (p = Name(p, end)) == nullptr) {
+                        return nullptr;
                     }
                     break;
                 }
                 if (next != (level.object ? '}' : ']')) {
-                    return false;
+                    return nullptr;
+                }
+                value = level.object ? CloseObject(level.start) : CloseArray(level.start);
+                if (value == nullptr) {
+                    return nullptr;
                 }
                 --depth;
             }
@@ -109,217 +140,132 @@ public:
     }
 
 private:
-    void SkipSpace() noexcept {
-        while (cursor_ != end_ && IsSpace(*cursor_)) {
-            ++cursor_;
-        }
+    ObjectValue* NewObject(std::uint32_t size) {
+        TreeAccess::Member* unused = nullptr;
+        return TreeAccess::NewObject(document_, size, unused);
+    }
+    ArrayValue* NewArray(std::uint32_t size) {
+        Value** unused = nullptr;
+        return TreeAccess::NewArray(document_, size, unused);
     }
 
-    // Printable ASCII without escapes.
-    bool String() noexcept {
-        ++cursor_;
-        cursor_ += FindSpecialBytePadded<true>(cursor_);
-        if (cursor_ > end_) {
-            cursor_ = end_;
-        }
-        if (cursor_ == end_ || *cursor_ != '"') {
-            return false;
-        }
-        ++cursor_;
-        return true;
-    }
-
-    // A member name and its colon, up to the value.
-    bool Name() noexcept {
-        if (cursor_ == end_ || *cursor_ != '"' || !String()) {
-            return false;
-        }
-        SkipSpace();
-        if (cursor_ == end_ || *cursor_ != ':') {
-            return false;
-        }
-        ++cursor_;
-        SkipSpace();
-        return true;
-    }
-
-    // An integer without fraction or exponent; -0 is left to the full parser.
-    bool Number() noexcept {
-        if (*cursor_ == '-') {
-            ++cursor_;
-            if (cursor_ == end_ || !IsDigit(*cursor_) || *cursor_ == '0') {
-                return false;
-            }
-        }
-        const char* digits = cursor_;
-        if (*cursor_ == '0') {
-            ++cursor_;
-        } else {
-            while (cursor_ != end_ && IsDigit(*cursor_)) {
-                ++cursor_;
-            }
-        }
-        return static_cast<std::size_t>(cursor_ - digits) <= MaxIntegerDigits &&
-               (cursor_ == end_ || IsDelimiter(*cursor_));
-    }
-
-    // true, false or null; the buffer's padding makes the first four bytes readable at any position.
-    bool Literal() noexcept {
-        const auto available = static_cast<std::size_t>(end_ - cursor_);
-        std::uint32_t word;
-        std::memcpy(&word, cursor_, sizeof word);
-        std::size_t size = 4;
-        if (word == Word("fals")) {
-            if (available < 5 || cursor_[4] != 'e') {
-                return false;
-            }
-            size = 5;
-        } else if (word != Word("true") && word != Word("null")) {
-            return false;
-        }
-        if (available < size) {
-            return false;
-        }
-        cursor_ += size;
-        return cursor_ == end_ || IsDelimiter(*cursor_);
-    }
-
-    static constexpr std::uint32_t Word(const char (&text)[5]) noexcept {
-        return std::uint32_t(static_cast<unsigned char>(text[0])) |
-               std::uint32_t(static_cast<unsigned char>(text[1])) << 8 |
-               std::uint32_t(static_cast<unsigned char>(text[2])) << 16 |
-               std::uint32_t(static_cast<unsigned char>(text[3])) << 24;
-    }
-
-    const char* cursor_;
-    const char* const end_;
-};
-
-class Builder final {
-public:
-    // The text is followed by padding that is neither a digit nor white space, so scans of a number or of
-    // space at the end of the document stop there.
-    Builder(Document& document, const char* text, const std::vector<std::uint32_t>& counts) noexcept
-        : document_(document), cursor_(text), counts_(counts.data()) {}
-
-    // Recursion is bounded by SmallDocumentDepth.
-    Value* Build() {
-        SkipSpace();
-        switch (*cursor_) {
-            case '{':
-                return Object();
-            case '[':
-                return Array();
-            case '"': {
-                std::uint32_t size = 0;
-                const char* text = String(size);
-                return TreeAccess::New<StringValue>(document_, text, size);
-            }
-            case 't':
-                cursor_ += 4;
-                return TreeAccess::New<BoolValue>(document_, true);
-            case 'f':
-                cursor_ += 5;
-                return TreeAccess::New<BoolValue>(document_, false);
-            case 'n':
-                cursor_ += 4;
-                return TreeAccess::New<NullValue>(document_);
-            default:
-                return Number();
-        }
-    }
-
-private:
-    void SkipSpace() noexcept {
-        while (IsSpace(*cursor_)) {
-            ++cursor_;
-        }
-    }
-
-    Value* Object() {
-        ++cursor_;
-        const std::uint32_t size = *counts_++;
-        TreeAccess::Member* members = nullptr;
-        ObjectValue* node = TreeAccess::NewObject(document_, size, members);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            SkipSpace();
-            members[i].name = String(members[i].nameSize);
-            SkipSpace();
-            ++cursor_;  // the colon
-            members[i].value = Build();
-            if (members[i].value == nullptr) {
-                return nullptr;
-            }
-            SkipSpace();
-            ++cursor_;  // the comma or the closing brace
-        }
-        if (size == 0) {
-            SkipSpace();
-            ++cursor_;
-        }
+    // The object of the members from `start` on; null when two of them have the same name.
+    Value* CloseObject(std::uint32_t start) {
+        std::vector<TreeAccess::Member>& members = stacks_.members;
+        const auto size = static_cast<std::uint32_t>(members.size() - start);
+        TreeAccess::Member* slots = nullptr;
+        ObjectValue* node = TreeAccess::NewObject(document_, size, slots);
+        std::memcpy(static_cast<void*>(slots), members.data() + start, sizeof(TreeAccess::Member) * size);
+        members.resize(start);
         return TreeAccess::CompleteObject(document_, *node) == nullptr ? node : nullptr;
     }
 
-    Value* Array() {
-        ++cursor_;
-        const std::uint32_t size = *counts_++;
-        Value** items = nullptr;
-        ArrayValue* node = TreeAccess::NewArray(document_, size, items);
-        for (std::uint32_t i = 0; i < size; ++i) {
-            items[i] = Build();
-            if (items[i] == nullptr) {
-                return nullptr;
-            }
-            SkipSpace();
-            ++cursor_;  // the comma or the closing bracket
-        }
-        if (size == 0) {
-            SkipSpace();
-            ++cursor_;
-        }
+    Value* CloseArray(std::uint32_t start) {
+        std::vector<Value*>& items = stacks_.items;
+        const auto size = static_cast<std::uint32_t>(items.size() - start);
+        Value** slots = nullptr;
+        ArrayValue* node = TreeAccess::NewArray(document_, size, slots);
+        std::memcpy(static_cast<void*>(slots), items.data() + start, sizeof(Value*) * size);
+        items.resize(start);
         return node;
     }
 
-    // Copies the text of the string at the cursor into the tree.
-    const char* String(std::uint32_t& size) {
-        ++cursor_;
-        // The scanner took the string: its first special byte is the closing quote.
-        const char* end = cursor_ + FindSpecialBytePadded<true>(cursor_);
-        size = static_cast<std::uint32_t>(end - cursor_);
-        // Whole words are copied: the text takes room rounded up to a word, and the buffer's padding lets
-        // the last word be read past the string.
+    // A string of printable ASCII without escapes at p, copied into the tree; answers the position after
+    // it, or null. Whole words are copied: the text takes room rounded up to a word, and the padding lets
+    // the last word be read past the string.
+    const char* String(const char* p, const char* end, const char*& text, std::uint32_t& size) {
+        ++p;
+        const char* close = p + FindSpecialBytePadded<true>(p);
+        if (close >= end || *close != '"') {
+            return nullptr;
+        }
+        size = static_cast<std::uint32_t>(close - p);
         const std::size_t room = (std::size_t(size) + 7) & ~std::size_t(7);
         char* copy = document_.AllocateText(room);
         for (std::size_t offset = 0; offset < room; offset += 8) {
-            std::memcpy(copy + offset, cursor_ + offset, 8);
+            std::memcpy(copy + offset, p + offset, 8);
         }
-        cursor_ = end + 1;
-        return copy;
+        text = copy;
+        return close + 1;
     }
 
-    Value* Number() {
-        const bool negative = *cursor_ == '-';
-        cursor_ += negative ? 1 : 0;
-        std::int64_t value = 0;
-        while (IsDigit(*cursor_)) {
-            value = value * 10 + (*cursor_++ - '0');
+    // A member name and its colon: a new member waits on the stack for its value.
+    const char* Name(const char* p, const char* end) {
+        if (p == end || *p != '"') {
+            return nullptr;
         }
-        return TreeAccess::New<NumberValue>(document_, negative ? -value : value);
+        TreeAccess::Member& member = stacks_.members.emplace_back();
+        if ((p = String(p, end, member.name, member.nameSize)) == nullptr) {
+            return nullptr;
+        }
+        p = SkipSpace(p);
+        if (p == end || *p != ':') {
+            return nullptr;
+        }
+        return SkipSpace(p + 1);
+    }
+
+    // An integer without fraction or exponent; -0 is left to the full parser.
+    const char* Number(const char* p, const char* end, Value*& value) {
+        const bool negative = *p == '-';
+        if (negative) {
+            ++p;
+            if (p == end || !IsDigit(*p) || *p == '0') {
+                return nullptr;
+            }
+        }
+        const char* digits = p;
+        std::int64_t number = 0;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (IsDigit(*p)) {
+                number = number * 10 + (*p++ - '0');
+                if (static_cast<std::size_t>(p - digits) > MaxIntegerDigits) {
+                    return nullptr;
+                }
+            }
+        }
+        if (p > end || (p != end && !IsDelimiter(*p))) {
+            return nullptr;
+        }
+        value = TreeAccess::New<NumberValue>(document_, negative ? -number : number);
+        return p;
+    }
+
+    // true, false or null; the padding makes the first four bytes readable at any position.
+    const char* Literal(const char* p, const char* end, Value*& value) {
+        std::uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        std::size_t size = 4;
+        if (word == Word("fals")) {
+            if (end - p < 5 || p[4] != 'e') {
+                return nullptr;
+            }
+            size = 5;
+            value = TreeAccess::New<BoolValue>(document_, false);
+        } else if (word == Word("true")) {
+            value = TreeAccess::New<BoolValue>(document_, true);
+        } else if (word == Word("null")) {
+            value = TreeAccess::New<NullValue>(document_);
+        } else {
+            return nullptr;
+        }
+        if (static_cast<std::size_t>(end - p) < size) {
+            return nullptr;
+        }
+        p += size;
+        return p == end || IsDelimiter(*p) ? p : nullptr;
     }
 
     Document& document_;
-    const char* cursor_;
-    const std::uint32_t* counts_;
+    SmallDocumentStacks& stacks_;
 };
 
 }  // namespace
 
-bool ScanSmallDocument(const char* text, std::size_t size, std::vector<std::uint32_t>& counts) {
-    return size <= SmallDocumentLimit && Scanner(text, size).Scan(counts);
-}
-
-Value* BuildSmallDocument(Document& document, const char* text, const std::vector<std::uint32_t>& counts) {
-    return Builder(document, text, counts).Build();
+Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, SmallDocumentStacks& stacks) {
+    return Parser(document, stacks).Parse(text, text + size);
 }
 
 }  // namespace JSON::Detail

@@ -15,26 +15,25 @@
 #include <cstdint>
 #include <vector>
 
+#include "JSON/Detail/Tree.h"
 #include "JSON/Value.h"
 
 namespace JSON::Detail {
-
-class Document;
 
 // Larger documents go to the vectorised parser, which is faster on them.
 constexpr std::size_t SmallDocumentLimit = 1024;
 constexpr unsigned int SmallDocumentDepth = 32;
 
-// Both read the text in words of eight bytes: it must be followed by at least 16 bytes of which the first
-// is zero (the parser's padding). The size of a small document keeps every read within that padding.
-//
-// Checks that the `size` bytes at `text` are a document the fast path takes, and records the number of
-// items or members of each array and object in the order they open. Answers false when the document must
-// go to the full parser.
-bool ScanSmallDocument(const char* text, std::size_t size, std::vector<std::uint32_t>& counts);
+// Where the items and members of open containers wait; a thread keeps them between documents.
+struct SmallDocumentStacks {
+    std::vector<Value*> items;
+    std::vector<TreeAccess::Member> members;
+};
 
-// Builds the tree of a document that ScanSmallDocument took, with the counts it recorded. Answers null when
-// an object has two members of the same name (the full parser then reports it).
-Value* BuildSmallDocument(Document& document, const char* text, const std::vector<std::uint32_t>& counts);
+// Parses the `size` bytes at `text` into `document` when the document is one the fast path takes, and
+// answers its tree; answers null when the document must go to the full parser (the document may then hold
+// unused nodes). The text is read in words of eight bytes: it must be followed by at least 16 bytes of
+// which the first is zero (the parser's padding).
+Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, SmallDocumentStacks& stacks);
 
 }  // namespace JSON::Detail
