@@ -159,7 +159,7 @@ void SAJWriter::WriteName(std::string_view name, bool trusted) {
         // The usual case, a short name that needs no escapes, as one copy: "name":
         char* out = buffer_ + used_;
         *out++ = '"';
-        std::memcpy(out, name.data(), name.size());
+        CopyShort(out, name.data(), name.size());
         out += name.size();
         *out++ = '"';
         *out++ = ':';

@@ -106,11 +106,32 @@ private:
     void NewLine(unsigned int depth);
     void Append(const char* data, std::size_t size) {
         if (size <= BufferSize - used_) {
-            std::memcpy(buffer_ + used_, data, size);
+            CopyShort(buffer_ + used_, data, size);
             used_ += static_cast<unsigned int>(size);
             return;
         }
         AppendLarge(data, size);
+    }
+    // Most pieces of a document are a few bytes: up to 16 they are copied inline as words that may
+    // overlap, never reading or writing outside the `size` bytes.
+    static void CopyShort(char* target, const char* source, std::size_t size) noexcept {
+        const auto copy = [&](auto word, std::size_t at) {
+            std::memcpy(&word, source + at, sizeof word);
+            std::memcpy(target + at, &word, sizeof word);
+        };
+        if (size > 16) {
+            std::memcpy(target, source, size);
+        } else if (size >= 8) {
+            copy(std::uint64_t{}, 0);
+            copy(std::uint64_t{}, size - 8);
+        } else if (size >= 4) {
+            copy(std::uint32_t{}, 0);
+            copy(std::uint32_t{}, size - 4);
+        } else {
+            for (std::size_t i = 0; i < size; ++i) {
+                target[i] = source[i];
+            }
+        }
     }
     void Append(char c) {
         if (used_ == BufferSize) {

@@ -33,7 +33,7 @@ Word SpecialByteMarks(const char* data) noexcept {
 }
 
 template <bool StopAtNonAscii>
-std::size_t FindSpecialByte(const char* data, std::size_t size) noexcept {
+[[gnu::always_inline]] inline std::size_t FindSpecialByte(const char* data, std::size_t size) noexcept {
     std::size_t i = 0;
     for (; i + 8 <= size; i += 8) {
         if (const std::uint64_t marks = SpecialByteMarks<StopAtNonAscii>(data + i); marks != 0) {
