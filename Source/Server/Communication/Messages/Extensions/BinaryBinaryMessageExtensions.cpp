@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kSource = "Server/Communication/Messages/Extensions/BinaryBinaryMessageExtensions";
 constexpr unsigned int kBlockSize = 8192;
-constexpr unsigned int kInPlaceBlockSize = 1024 * 1024;
+// Bytes already in memory are written in blocks this large: a copy of this size streams past the caches,
+// where many 1 MiB copies would each read their target in first.
+constexpr unsigned int kInPlaceBlockSize = 64 * 1024 * 1024;
 
 // Copies up to `total` bytes from `input` to `output`; answers how many arrived before `input` ended.
 // Bytes that the input holds in its window go to the output without the intermediate block.
