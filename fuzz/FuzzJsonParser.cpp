@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "JSON/Detail/SmallDocument.h"
 #include "JSON/JDOMParser.h"
 #include "JSON/SAJWriter.h"
 #include "QX/MemoryOBinaryChannel.h"
@@ -18,7 +19,7 @@ namespace {
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
 
 // White space that makes any small document large.
-constexpr std::size_t LargePadding = 4096;
+constexpr std::size_t LargePadding = JSON::Detail::SmallDocumentLimit + 1;
 
 struct Parsed {
     Tree tree;

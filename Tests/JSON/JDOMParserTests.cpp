@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "JSON/ArrayValue.h"
+#include "JSON/Detail/SmallDocument.h"
 #include "JSON/BoolValue.h"
 #include "JSON/JDOMParser.h"
 #include "JSON/NullValue.h"
@@ -205,7 +206,7 @@ std::string Outcome(std::string_view text) {
 // white space to be large goes through the vectorised parser. Both must agree on every document: the
 // same tree, or the same error.
 TEST(JDOMParser, SmallAndLargeDocumentsAgree) {
-    const std::string padding(4096, ' ');
+    const std::string padding(JSON::Detail::SmallDocumentLimit + 1, ' ');
     std::vector<std::string> texts = {
         R"({"a":1})", " [ -12 ,\t0 ,\n123456789012345678\r] ", "123456789012345678", "1234567890123456789",
         "-9223372036854775808", "18446744073709551615", "-0", "-01", "01", "0", "-", "1.0", "1e5", "1E5",

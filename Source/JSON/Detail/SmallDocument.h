@@ -21,7 +21,7 @@
 namespace JSON::Detail {
 
 // Larger documents go to the vectorised parser, which is faster on them.
-constexpr std::size_t SmallDocumentLimit = 1024;
+constexpr std::size_t SmallDocumentLimit = 64 * 1024;
 constexpr unsigned int SmallDocumentDepth = 32;
 
 // Where the items and members of open containers wait; a thread keeps them between documents.
