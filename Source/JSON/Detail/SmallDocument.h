@@ -1,8 +1,8 @@
 // JSON::Detail: the parser's fast path for small, plain documents.
 //
 // A message is mostly a few members of ASCII names, integers, booleans and short ASCII strings. For such a
-// document the fixed cost of the vectorised parser is most of the work, so the fast path reads it with a
-// plain scanner instead. It takes only what it fully understands: documents of at most SmallDocumentLimit
+// document the fixed cost of the vectorised parser and the copy of its result into a tree are most of the
+// work, so the fast path reads it with a plain scanner that builds the tree as it goes. It takes only what it fully understands: documents of at most SmallDocumentLimit
 // bytes, nested at most SmallDocumentDepth deep, whose strings are printable ASCII without escapes and whose
 // numbers are integers of at most 18 digits (not -0). Anything else, valid or not, is left to the full
 // parser, which therefore still makes every decision about a document that is refused. A document the
@@ -20,7 +20,9 @@
 
 namespace JSON::Detail {
 
-// Larger documents go to the vectorised parser, which is faster on them.
+// Up to this size, building the tree while reading costs less than the vectorised parser followed by a copy
+// of its result into the tree; larger documents go to the vectorised parser. A document that turns out not
+// to be plain is read again by the full parser, so at worst it costs twice what the full parser does.
 constexpr std::size_t SmallDocumentLimit = 64 * 1024;
 constexpr unsigned int SmallDocumentDepth = 32;
 
