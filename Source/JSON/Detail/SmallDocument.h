@@ -1,12 +1,13 @@
-// JSON::Detail: the parser's fast path for small, plain documents.
+// JSON::Detail: the parser's fast path for plain documents.
 //
 // A message is mostly a few members of ASCII names, integers, booleans and short ASCII strings. For such a
 // document the fixed cost of the vectorised parser and the copy of its result into a tree are most of the
-// work, so the fast path reads it with a plain scanner that builds the tree as it goes. It takes only what it fully understands: documents of at most SmallDocumentLimit
-// bytes, nested at most SmallDocumentDepth deep, whose strings are printable ASCII without escapes and whose
-// numbers are integers of at most 18 digits (not -0). Anything else, valid or not, is left to the full
-// parser, which therefore still makes every decision about a document that is refused. A document the
-// fast path takes gives the same tree as the full parser.
+// work, so the fast path reads it with a plain scanner that builds the tree as it goes. It takes only what
+// it fully understands: documents of at most SmallDocumentLimit bytes, nested at most SmallDocumentDepth
+// deep, whose strings are printable ASCII without escapes and whose numbers are integers of at most 18
+// digits (not -0). Anything else, valid or not, is left to the full parser, which therefore still makes
+// every decision about a document that is refused. A document the fast path takes gives the same tree as
+// the full parser.
 //
 // Not part of the library's interface: only the JSON layer's own sources use it.
 #pragma once
