@@ -220,10 +220,10 @@ private:
             ++p;
         } else {
             while (IsDigit(*p)) {
-                number = number * 10 + (*p++ - '0');
-                if (static_cast<std::size_t>(p - digits) > MaxIntegerDigits) {
-                    return nullptr;
+                if (static_cast<std::size_t>(p - digits) == MaxIntegerDigits) {
+                    return nullptr;  // a longer integer may not fit: the full parser decides
                 }
+                number = number * 10 + (*p++ - '0');
             }
         }
         if (p > end || (p != end && !IsDelimiter(*p))) {
