@@ -1,5 +1,7 @@
-// The parser: simdjson's DOM parser checks the text and builds its tape; the tree is then built from the
-// tape's elements into one arena per document, level by level with an explicit stack (never recursively).
+// The parser. A plain document of up to 64 KiB is read in one pass that builds its tree directly (see
+// Detail/SmallDocument.h). Any other document, and every document that is refused, goes to simdjson's DOM
+// parser, which checks the text and builds its tape; the tree is then built from the tape's elements into
+// one arena per document, level by level with an explicit stack (never recursively).
 #include "JSON/JDOMParser.h"
 
 #include <simdjson.h>
