@@ -83,7 +83,7 @@ QX::Ref<Value, QX::Counter> ObjectValue::GetMember(MemberName name) const noexce
 void ObjectValue::GetMandatoryMember(MemberName name, QX::UniString& out) const {
     std::string_view text;
     GetMandatoryMember(name, text);
-    out = QX::UniString::FromValidUTF8(text);
+    out.AssignValidUTF8(text);  // reuses the storage `out` has
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, std::string_view& out) const {

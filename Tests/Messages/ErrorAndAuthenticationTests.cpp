@@ -159,6 +159,11 @@ TEST(AuthenticationMessageTest, RefusedRequestsLeaveTheTargetAsItWas) {
          "Failed to decode authentication request message.", nullptr},
         {"json bad padding", &Json(), R"({"username":"bob","ticket":"Zh=="})", "MessageCodecException",
          "Failed to decode authentication request message.", nullptr},
+        // With two faults, the ticket's text is judged first, then the user name, then the ticket.
+        {"json empty username and bad Base64", &Json(), R"({"username":"","ticket":"A*8Q"})",
+         "MessageCodecException", "Failed to decode authentication request message.", nullptr},
+        {"json empty username and empty ticket", &Json(), R"({"username":"","ticket":""})",
+         "IllegalArgumentException", "Invalid username: username is empty.", ""},
         {"json missing ticket", &Json(), R"({"username":"bob"})", "MessageCodecException",
          "Failed to decode authentication request message.", nullptr},
         {"json ticket not a string", &Json(), R"({"username":"bob","ticket":5})", "MessageCodecException",

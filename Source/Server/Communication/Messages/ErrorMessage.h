@@ -5,10 +5,16 @@
 //   ErrorMessage error(404, QX::UniString("Service not found."));
 #pragma once
 
+#include <string_view>
+
 #include "QX/UniString.h"
 #include "Server/Communication/Messages/Message.h"
 
 namespace Varnhold::Server::Communication::Messages {
+
+namespace Extensions {
+class JsonErrorMessageDecoderExtension;
+}  // namespace Extensions
 
 class VARNHOLD_EXPORT ErrorMessage final : public Message {
 public:
@@ -29,6 +35,14 @@ public:
     }
 
 private:
+    // The JSON decoder stores what it read and checked, the text (valid UTF-8) in the storage the message
+    // already has.
+    friend class Extensions::JsonErrorMessageDecoderExtension;
+    void Store(unsigned int errorCode, std::string_view errorMessage) {
+        errorMessage_.AssignValidUTF8(errorMessage);
+        errorCode_ = errorCode;
+    }
+
     QX::UniString errorMessage_;
     unsigned int errorCode_ = 0;
 };

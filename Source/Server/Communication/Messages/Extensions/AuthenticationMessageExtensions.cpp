@@ -24,6 +24,17 @@ constexpr const char* kRequestDecodeFailure = "Failed to decode authentication r
 
 using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
 
+// Decodes the Base64 text of a ticket; `ticket` is unchanged when the text is refused.
+void DecodeTicket(std::string_view text, Ticket& ticket) {
+    const auto status = Varnhold::Common::Base64::Decode(text, ticket);
+    if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
+        const QX::IllegalArgumentException cause(
+            QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
+            kJsonRequestSource, __LINE__);
+        throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
+    }
+}
+
 }  // namespace
 
 void BinaryAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -64,24 +75,30 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
 }
 
 void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    auto& request = static_cast<AuthenticationRequestMessage&>(message);
     QX::UniString username;
     Ticket ticket;
     RethrowJsonFailure(kRequestDecodeFailure, kJsonRequestSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-        document->GetMandatoryMember("username", username);
-        std::string_view ticketText;  // in the tree, which lives until the end of this block
+        // Both texts are in the tree, which lives until the end of this block.
+        std::string_view usernameText;
+        std::string_view ticketText;
+        document->GetMandatoryMember("username", usernameText);
         document->GetMandatoryMember("ticket", ticketText);
-        const auto status = Varnhold::Common::Base64::Decode(ticketText, ticket);
-        if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
-            const QX::IllegalArgumentException cause(
-                QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
-                kJsonRequestSource, __LINE__);
-            throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
+        if (!usernameText.empty() && !ticketText.empty()) {
+            // A valid text that is not empty gives a ticket that is not empty, so nothing is left to check
+            // once it decodes: the ticket goes straight into the message (unchanged if the text is refused)
+            // and the user name after it, both in the storage the message already has.
+            DecodeTicket(ticketText, request.ticket_);
+            request.username_.AssignValidUTF8(usernameText);
+            return;
         }
+        username.AssignValidUTF8(usernameText);
+        DecodeTicket(ticketText, ticket);
+        // One of the checks below refuses the request.
+        AuthenticationRequestMessage::CheckUsername(username);
+        AuthenticationRequestMessage::CheckTicket(ticket);
     });
-    AuthenticationRequestMessage::CheckUsername(username);
-    AuthenticationRequestMessage::CheckTicket(ticket);
-    static_cast<AuthenticationRequestMessage&>(message).Store(username, ticket);
 }
 
 void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,

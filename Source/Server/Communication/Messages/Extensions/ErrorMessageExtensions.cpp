@@ -1,5 +1,7 @@
 #include "Server/Communication/Messages/Extensions/ErrorMessageExtensions.h"
 
+#include <string_view>
+
 #include "JSON/JDOMParser.h"
 #include "JSON/ObjectValue.h"
 #include "JSON/SAJWriter.h"
@@ -41,16 +43,14 @@ void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const
 }
 
 void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    QX::UniString text;
-    unsigned int code = 0;
     RethrowJsonFailure("Failed to decode error message.", kJsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+        std::string_view text;  // in the tree, which lives until the end of this block
+        unsigned int code = 0;
         document->GetMandatoryMember("error-message", text);
         document->GetMandatoryMember("error-code", code);
+        static_cast<ErrorMessage&>(message).Store(code, text);
     });
-    auto& error = static_cast<ErrorMessage&>(message);
-    error.SetErrorMessage(text);
-    error.SetErrorCode(code);
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "JSON/ArrayValue.h"
@@ -162,11 +163,21 @@ class JsonValueMessageDecoderExtension final : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         using Texts = ValueMessageTexts<MessageT>;
-        auto value = RethrowJsonFailure(Texts::JsonDecodeFailure, Texts::JsonSource, [&] {
-            const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-            return JsonValue<typename MessageT::ValueType>::Read(*document);
-        });
-        static_cast<MessageT&>(message).SetValue(std::move(value));
+        using ValueType = typename MessageT::ValueType;
+        if constexpr (std::is_same_v<ValueType, QX::UniString>) {
+            // Reading the member is the last step that can fail, and it sets the text only on success: the
+            // text goes straight into the message, in the storage it already has.
+            RethrowJsonFailure(Texts::JsonDecodeFailure, Texts::JsonSource, [&] {
+                const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                document->GetMandatoryMember("value", static_cast<MessageT&>(message).GetValue());
+            });
+        } else {
+            auto value = RethrowJsonFailure(Texts::JsonDecodeFailure, Texts::JsonSource, [&] {
+                const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                return JsonValue<ValueType>::Read(*document);
+            });
+            static_cast<MessageT&>(message).SetValue(std::move(value));
+        }
     }
 };
 
