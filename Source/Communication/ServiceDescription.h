@@ -7,6 +7,8 @@
 //   description.Write(output);
 #pragma once
 
+#include <utility>
+
 #include "Communication/ServiceName.h"
 #include "Communication/ServiceVersion.h"
 #include "QX/Export.h"
@@ -21,6 +23,8 @@ public:
     ServiceDescription() noexcept = default;
     ServiceDescription(const ServiceName& name, const ServiceVersion& version)
         : name_(name), version_(version) {}
+    ServiceDescription(ServiceName&& name, const ServiceVersion& version) noexcept
+        : name_(std::move(name)), version_(version) {}
     ServiceDescription(const ServiceDescription&) = default;
     ServiceDescription(ServiceDescription&&) noexcept = default;
     ServiceDescription& operator=(const ServiceDescription&) = default;

@@ -8,6 +8,8 @@
 //   name.Write(output);
 #pragma once
 
+#include <utility>
+
 #include "QX/Export.h"
 #include "QX/IChannelX.h"
 #include "QX/OChannelX.h"
@@ -21,6 +23,7 @@ public:
     ServiceName() noexcept = default;
     // Implicit on purpose: wherever a service name is expected, its text may be given.
     ServiceName(const QX::UniString& name) : name_(name) {}
+    ServiceName(QX::UniString&& name) noexcept : name_(std::move(name)) {}
     // Throws QX::IllegalArgumentException (-50) when `name` is not valid UTF-8; a null pointer gives the
     // empty name.
     ServiceName(const char* name) : name_(name) {}

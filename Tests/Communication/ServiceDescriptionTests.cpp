@@ -229,6 +229,13 @@ TEST(ServiceEntitiesCopyTest, CopiesAreIndependentAndMovesTakeTheValue) {
     target = std::move(moved);
     EXPECT_EQ(target, original);
 
+    // A name and a description can also take over the text and the name they are built from.
+    QX::UniString text("orders");
+    const ServiceName name(std::move(text));
+    EXPECT_EQ(name.GetName(), QX::UniString("orders"));
+    ServiceName part("orders");
+    EXPECT_EQ(ServiceDescription(std::move(part), {1, 2, 3}), original);
+
     static_assert(std::is_nothrow_move_constructible_v<ServiceName>);
     static_assert(std::is_nothrow_move_constructible_v<ServiceDescription>);
     static_assert(std::is_nothrow_move_assignable_v<ServiceDescription>);

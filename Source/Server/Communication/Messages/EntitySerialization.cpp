@@ -1,5 +1,7 @@
 #include "Server/Communication/Messages/EntitySerialization.h"
 
+#include <utility>
+
 #include "JSON/ObjectValue.h"
 #include "JSON/SAJWriter.h"
 
@@ -54,7 +56,7 @@ void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Ser
     const auto object = JSON::ObjectValue::Cast(context.GetValue());
     QX::UniString name;
     object->GetMandatoryMember("service-name", name);
-    entity = ::Communication::ServiceName(name);
+    entity = ::Communication::ServiceName(std::move(name));
 }
 
 void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::ServiceVersion& entity) {
@@ -76,7 +78,7 @@ void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Ser
     DecodeEntity(JsonMessageDecoderContext(nameValue), name);
     ::Communication::ServiceVersion version;
     DecodeEntity(JsonMessageDecoderContext(versionValue), version);
-    entity = ::Communication::ServiceDescription(name, version);
+    entity = ::Communication::ServiceDescription(std::move(name), version);
 }
 
 QX::UniString GetEntityContentType(const ::Communication::ServiceName&) {
