@@ -35,6 +35,8 @@ constexpr bool Recycling = true;
 // destructor) is freed at once.
 [[gnu::tls_model("initial-exec")]] thread_local void* recycledMemory = nullptr;
 [[gnu::tls_model("initial-exec")]] thread_local bool recyclingEnded = false;
+// Whether the keeper is in place; it is reached (and so constructed) only once per thread.
+[[gnu::tls_model("initial-exec")]] thread_local bool keeperInPlace = false;
 
 struct RecycledMemoryKeeper {
     ~RecycledMemoryKeeper() {
@@ -80,7 +82,10 @@ void Document::Dispose() noexcept {
     const bool recyclable = firstBlockSize_ == RecycledBlockSize;
     this->~Document();
     if (Recycling && recyclable && recycledMemory == nullptr && !recyclingEnded) {
-        static_cast<void>(&recycledMemoryKeeper);  // makes the thread free the memory when it ends
+        if (!keeperInPlace) {
+            static_cast<void>(&recycledMemoryKeeper);  // makes the thread free the memory when it ends
+            keeperInPlace = true;
+        }
         recycledMemory = this;
         return;
     }
