@@ -106,26 +106,13 @@ public:
     using MessageCodec::Encode;
 
     QX::UniString GetContentType(const Message& message) const override {
-        auto* extension = contentTypeKey_.Find(message);
-        if (extension == nullptr) {
-            ThrowNotFound(
-                "Failed to get content type of message: '%s': message content type extension is not found.",
-                message, __LINE__);
-        }
-        return static_cast<const MessageContentTypeExtension*>(extension)->GetContentType();
+        return ContentTypeExtension(message).GetContentType();
     }
 
     bool HasContentType(const Message& message, std::string_view contentType) const {
-        auto* extension = contentTypeKey_.Find(message);
-        if (extension == nullptr) {
-            ThrowNotFound(
-                "Failed to get content type of message: '%s': message content type extension is not found.",
-                message, __LINE__);
-        }
-        const auto* typeExtension = static_cast<const MessageContentTypeExtension*>(extension);
-        const std::string_view view = typeExtension->GetContentTypeView();
-        return view.empty() ? typeExtension->GetContentType().ToStringView() == contentType
-                            : view == contentType;
+        const MessageContentTypeExtension& extension = ContentTypeExtension(message);
+        const std::string_view view = extension.GetContentTypeView();
+        return view.empty() ? extension.GetContentType().ToStringView() == contentType : view == contentType;
     }
 
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
@@ -147,6 +134,16 @@ public:
     }
 
 private:
+    const MessageContentTypeExtension& ContentTypeExtension(const Message& message) const {
+        auto* extension = contentTypeKey_.Find(message);
+        if (extension == nullptr) {
+            ThrowNotFound(
+                "Failed to get content type of message: '%s': message content type extension is not found.",
+                message, __LINE__);
+        }
+        return *static_cast<const MessageContentTypeExtension*>(extension);
+    }
+
     static const QX::UniString& CheckFormat(const QX::UniString& format) {
         if (format.IsEmpty()) {
             QX_THROW(QX::IllegalArgumentException, kSource, "Invalid format: format is empty.");
