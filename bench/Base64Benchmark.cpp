@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Varnhold/Common/Base64.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 #ifdef VARNHOLD_BENCH_HAVE_SODIUM
 #include <sodium.h>

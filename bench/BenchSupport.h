@@ -39,15 +39,15 @@
 #include <type_traits>
 #include <vector>
 
-#include "Communication/ServiceDescription.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "Server/Communication/Messages/EntityListMessage.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
-#include "Server/Communication/Messages/MessageFormat.h"
-#include "Varnhold/Common/Base64.h"
-#include "Varnhold/Commons/DataBuffer.h"
+#include "varnhold-messages/Communication/ServiceDescription.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/EntityListMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageFormat.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace BenchSupport {
 

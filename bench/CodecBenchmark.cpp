@@ -8,18 +8,18 @@
 #include <exception>
 #include <string>
 
-#include "QX/IChannelX.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/OChannelX.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
-#include "Server/Communication/Messages/MessageContentTypeExtension.h"
-#include "Server/Communication/Messages/MessageDecoderExtension.h"
-#include "Server/Communication/Messages/MessageEncoderExtension.h"
-#include "Server/Communication/Messages/MessageExtensionRegistrator.h"
-#include "Server/Communication/Messages/UnsignedInteger32Message.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageExtensionRegistrator.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

@@ -18,11 +18,11 @@
 #include <utility>
 
 #include "BenchSupport.h"
-#include "JSON/JDOMParser.h"
-#include "JSON/SAJWriter.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "Server/Communication/Messages/JsonDetailedErrorMessage.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDetailedErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "BenchSupport.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/NumberValue.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/SAJWriter.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 #include <random>
 #include <string>
 
-#include "QX/Counter.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/Ref.h"
-#include "Server/Communication/Messages/BinaryMessage.h"
-#include "Server/Communication/Messages/BinaryMessageByteBufferContent.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
-#include "Varnhold/Commons/DataBuffer.h"
+#include "varnhold-messages/QX/Counter.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

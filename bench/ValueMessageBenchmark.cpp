@@ -14,13 +14,13 @@
 #include <string_view>
 
 #include "BenchSupport.h"
-#include "Server/Communication/Messages/AuthenticationRequestMessage.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/BooleanMessage.h"
-#include "Server/Communication/Messages/ErrorMessage.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/StringMessage.h"
-#include "Server/Communication/Messages/UnsignedInteger32Message.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/ErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/StringMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
 #include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;

@@ -1,8 +1,10 @@
-# Installation: the library, its headers (the tree below Source/ under include/varnhold-messages/), the
-# CMake package VarnholdMessages with the imported target Varnhold::Messages, and varnhold-messages.pc.
+# Installation: the library, its public headers (include/varnhold-messages/..., so that -I<prefix>/include
+# is all a consumer needs), the CMake package VarnholdMessages with the imported target Varnhold::Messages,
+# and varnhold-messages.pc. The install components are Runtime (the shared library), Development (headers,
+# archive, namelink, CMake package, .pc) and Tool (varnhold-msg), one Debian package each.
 include(CMakePackageConfigHelpers)
 
-set(VARNHOLD_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/varnhold-messages)
+set(VARNHOLD_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 set(VARNHOLD_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/VarnholdMessages)
 
 # The message extensions register themselves from static constructors in objects that no caller names.
@@ -25,31 +27,51 @@ else()
 endif()
 
 install(TARGETS ${_varnhold_exported} EXPORT VarnholdMessagesTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The message catalogue (*.def) is an include file too: clients expand it to walk every message class.
-install(DIRECTORY ${VARNHOLD_SOURCE_ROOT}/ DESTINATION ${VARNHOLD_INSTALL_INCLUDEDIR}
-    FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+# Public headers only. Detail/ directories and the library's own extensions (Extensions/) are
+# implementation; the one exception is Extensions/JsonFailure.h, which the public entity extension
+# templates (EntityMessageExtensions.h) use. The message catalogue (*.def) is an include file too: clients
+# expand it to walk every message class.
+install(DIRECTORY ${VARNHOLD_SOURCE_ROOT}/ DESTINATION ${VARNHOLD_INSTALL_INCLUDEDIR} COMPONENT Development
+    FILES_MATCHING PATTERN "*.h" PATTERN "*.def"
+    PATTERN "Detail" EXCLUDE
+    PATTERN "Extensions" EXCLUDE)
+install(FILES ${VARNHOLD_LAYER_ROOT}/Server/Communication/Messages/Extensions/JsonFailure.h
+    DESTINATION ${VARNHOLD_INSTALL_INCLUDEDIR}/varnhold-messages/Server/Communication/Messages/Extensions
+    COMPONENT Development)
+install(FILES ${VARNHOLD_GENERATED_ROOT}/varnhold-messages/Version.h
+    DESTINATION ${VARNHOLD_INSTALL_INCLUDEDIR}/varnhold-messages COMPONENT Development)
 
 # CMake package.
 install(EXPORT VarnholdMessagesTargets
     NAMESPACE Varnhold::
     FILE VarnholdMessagesTargets.cmake
-    DESTINATION ${VARNHOLD_INSTALL_CMAKEDIR})
+    DESTINATION ${VARNHOLD_INSTALL_CMAKEDIR}
+    COMPONENT Development)
 configure_package_config_file(
     ${CMAKE_CURRENT_LIST_DIR}/VarnholdMessagesConfig.cmake.in
     ${PROJECT_BINARY_DIR}/VarnholdMessagesConfig.cmake
     INSTALL_DESTINATION ${VARNHOLD_INSTALL_CMAKEDIR}
     NO_SET_AND_CHECK_MACRO)
+# Before 1.0 a minor release may break callers, so a 0.x package serves only requests of its own minor
+# version (0.1.x does not satisfy find_package(VarnholdMessages 0.0.1), nor 0.2); from 1.0 on, the major
+# version decides.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+    set(_varnhold_compatibility SameMinorVersion)
+else()
+    set(_varnhold_compatibility SameMajorVersion)
+endif()
 write_basic_package_version_file(
     ${PROJECT_BINARY_DIR}/VarnholdMessagesConfigVersion.cmake
     VERSION ${PROJECT_VERSION}
-    COMPATIBILITY SameMajorVersion)
+    COMPATIBILITY ${_varnhold_compatibility})
 install(FILES
     ${PROJECT_BINARY_DIR}/VarnholdMessagesConfig.cmake
     ${PROJECT_BINARY_DIR}/VarnholdMessagesConfigVersion.cmake
-    DESTINATION ${VARNHOLD_INSTALL_CMAKEDIR})
+    DESTINATION ${VARNHOLD_INSTALL_CMAKEDIR}
+    COMPONENT Development)
 
 # pkg-config file. Paths are relative to the file's own location, so an install tree can be moved (or
 # installed with `cmake --install --prefix`) without rewriting it.
@@ -79,4 +101,5 @@ else()
 endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/varnhold-messages.pc.in
     ${PROJECT_BINARY_DIR}/varnhold-messages.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/varnhold-messages.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/varnhold-messages.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+    COMPONENT Development)

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "Varnhold/Common/Base64.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
 

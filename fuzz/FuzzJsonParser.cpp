@@ -9,10 +9,10 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "JSON/Detail/SmallDocument.h"
-#include "JSON/JDOMParser.h"
-#include "JSON/SAJWriter.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/JSON/Detail/SmallDocument.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "Server/Communication/Messages/MessageCodecException.h"
-#include "Server/Communication/Messages/MultipartMessageBuilder.h"
-#include "Server/Communication/Messages/MultipartMessageDecoder.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessageBuilder.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessageDecoder.h"
 
 namespace {
 

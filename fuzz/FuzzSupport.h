@@ -14,8 +14,8 @@
 
 #include "HostileChannels.h"
 #include "KnownFaults.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/QXException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/QXException.h"
 #include "SampleCatalogue.h"
 
 namespace Fuzz {

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "QX/IChannelX.h"
-#include "QX/IOException.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/OChannelX.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/QX/UniString.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "QX/QXException.h"
+#include "varnhold-messages/QX/QXException.h"
 #include "SampleCatalogue.h"
-#include "Server/Communication/Messages/MultipartMessageBuilder.h"
-#include "Varnhold/Common/Base64.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessageBuilder.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "QX/IllegalArgumentException.h"
-#include "Varnhold/Common/Base64.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "QX/IOException.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "Varnhold/Commons/DataBuffer.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "Varnhold/Common/Extensible.h"
-#include "Varnhold/Common/ExtensionManager.h"
+#include "varnhold-messages/Varnhold/Common/Extensible.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 
 using Varnhold::Common::Extensible;
 using Varnhold::Common::Extension;

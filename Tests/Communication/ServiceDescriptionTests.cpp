@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "Communication/ServiceDescription.h"
-#include "Communication/ServiceName.h"
-#include "Communication/ServiceVersion.h"
-#include "QX/IOException.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Communication/ServiceDescription.h"
+#include "varnhold-messages/Communication/ServiceName.h"
+#include "varnhold-messages/Communication/ServiceVersion.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "QX/GeneralException.h"
-#include "QX/IBinaryChannel.h"
-#include "QX/OBinaryChannel.h"
+#include "varnhold-messages/QX/GeneralException.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
 #include "Support/ShortReadChannel.h"
 
 namespace HostileTest {

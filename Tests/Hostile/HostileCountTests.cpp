@@ -8,7 +8,7 @@
 
 #include "Support/AllocationCounting.h"
 #include "HostileTestSupport.h"
-#include "QX/IChannelX.h"
+#include "varnhold-messages/QX/IChannelX.h"
 
 using namespace HostileTest;
 using TestSupport::AllocationCounting;

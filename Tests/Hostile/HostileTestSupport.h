@@ -13,8 +13,8 @@
 
 #include "Support/Hex.h"
 #include "HostileChannels.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/QXException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/QXException.h"
 #include "SampleCatalogue.h"
 
 namespace HostileTest {

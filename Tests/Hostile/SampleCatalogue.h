@@ -17,14 +17,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "JSON/JDOMParser.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "Server/Communication/Messages/AllMessages.h"
-#include "Server/Communication/Messages/BinaryMessageByteBufferContent.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
-#include "Server/Communication/Messages/MultipartPart.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartPart.h"
 
 namespace HostileTest {
 
@@ -209,7 +209,7 @@ inline const std::vector<Pair>& AllPairs() {
 #define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName)                                        \
     MakePair<Messages::Template<::Communication::Entity, Messages::Message>>(WireFormat::Format, TypeName, \
                                                                              #Template "<" #Entity ">"),
-#include "Server/Communication/Messages/MessageCatalogue.def"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
     };

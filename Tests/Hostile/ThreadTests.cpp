@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "HostileTestSupport.h"
-#include "Server/Communication/Messages/MessageDecoderExtension.h"
-#include "Server/Communication/Messages/MessageExtensionRegistrator.h"
-#include "Varnhold/Common/ExtensionManager.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageExtensionRegistrator.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 
 using namespace HostileTest;
 

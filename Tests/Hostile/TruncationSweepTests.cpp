@@ -6,7 +6,7 @@
 #include <string>
 
 #include "HostileTestSupport.h"
-#include "Server/Communication/Messages/JsonDetailedErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDetailedErrorMessage.h"
 
 using namespace HostileTest;
 

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
 #include "JSONTestSupport.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 namespace {
 

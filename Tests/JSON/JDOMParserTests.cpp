@@ -14,21 +14,21 @@
 #include <string>
 #include <vector>
 
-#include "JSON/ArrayValue.h"
-#include "JSON/Detail/SmallDocument.h"
-#include "JSON/BoolValue.h"
-#include "JSON/JDOMParser.h"
-#include "JSON/NullValue.h"
-#include "JSON/NumberValue.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/StringValue.h"
-#include "JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/ArrayValue.h"
+#include "varnhold-messages/JSON/Detail/SmallDocument.h"
+#include "varnhold-messages/JSON/BoolValue.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/NullValue.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/StringValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
 #include "JSONTestSupport.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/IllegalReferenceException.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/NullReferenceException.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/IllegalReferenceException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
 
 using JSONTest::ExpectJSONError;
 using JSONTest::ExpectThrow;

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/JSONException.h"
-#include "QX/QXException.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/QX/QXException.h"
 
 namespace JSONTest {
 

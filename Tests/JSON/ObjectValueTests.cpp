@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "JSON/ArrayValue.h"
-#include "JSON/NumberValue.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/StringValue.h"
+#include "varnhold-messages/JSON/ArrayValue.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/StringValue.h"
 #include "JSONTestSupport.h"
 
 using JSONTest::ExpectJSONError;

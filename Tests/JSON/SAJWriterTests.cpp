@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "JSON/ArrayValue.h"
-#include "JSON/NumberValue.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/SAJWriter.h"
-#include "JSON/StringValue.h"
+#include "varnhold-messages/JSON/ArrayValue.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/StringValue.h"
 #include "JSONTestSupport.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 using JSONTest::ExpectJSONError;
 using JSONTest::Parse;

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "MessageTestSupport.h"
-#include "QX/UnsupportedOperationException.h"
-#include "Server/Communication/Messages/BinaryMessage.h"
-#include "Server/Communication/Messages/BinaryMessageByteBufferContent.h"
-#include "Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
-#include "Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
-#include "Server/Communication/Messages/Extensions/BinaryBinaryMessageExtensions.h"
+#include "varnhold-messages/QX/UnsupportedOperationException.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/BinaryBinaryMessageExtensions.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

@@ -11,17 +11,17 @@
 #include <utility>
 #include <vector>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
 #include "MessageTestSupport.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "Server/Communication/Messages/BooleanMessage.h"
-#include "Server/Communication/Messages/JsonDataContainerBooleanMessage.h"
-#include "Server/Communication/Messages/JsonDataContainerMessageEncoderExtension.h"
-#include "Server/Communication/Messages/JsonDataContainerServiceVersionMessage.h"
-#include "Server/Communication/Messages/JsonDetailedErrorMessage.h"
-#include "Server/Communication/Messages/JsonMessageEncoderContext.h"
-#include "Server/Communication/Messages/TimeMessage.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDataContainerBooleanMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDataContainerServiceVersionMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDetailedErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageEncoderContext.h"
+#include "varnhold-messages/Server/Communication/Messages/TimeMessage.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "MessageTestSupport.h"
-#include "Server/Communication/Messages/EntityListMessage.h"
-#include "Server/Communication/Messages/EntityMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/EntityListMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/EntityMessage.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "MessageTestSupport.h"
-#include "QX/IllegalArgumentException.h"
-#include "Server/Communication/Messages/AuthenticationRequestMessage.h"
-#include "Server/Communication/Messages/AuthenticationResultMessage.h"
-#include "Server/Communication/Messages/ErrorMessage.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationResultMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/ErrorMessage.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

@@ -12,13 +12,13 @@
 #include <string_view>
 
 #include "Support/Hex.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/QXException.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecException.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace MessageTest {
 

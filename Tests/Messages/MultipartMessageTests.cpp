@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "MessageTestSupport.h"
-#include "QX/IOException.h"
-#include "Server/Communication/Messages/BinaryMessage.h"
-#include "Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
-#include "Server/Communication/Messages/BooleanListMessage.h"
-#include "Server/Communication/Messages/BooleanMessage.h"
-#include "Server/Communication/Messages/ErrorMessage.h"
-#include "Server/Communication/Messages/MultipartMessage.h"
-#include "Server/Communication/Messages/MultipartMessageBuilder.h"
-#include "Server/Communication/Messages/MultipartMessageDecoder.h"
-#include "Server/Communication/Messages/StringMessage.h"
-#include "Server/Communication/Messages/TimeMessage.h"
-#include "Server/Communication/Messages/UnsignedInteger32Message.h"
-#include "Server/Communication/Messages/UnsignedInteger64Message.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanListMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/ErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessageBuilder.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessageDecoder.h"
+#include "varnhold-messages/Server/Communication/Messages/StringMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/TimeMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger64Message.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

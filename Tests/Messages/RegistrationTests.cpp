@@ -8,12 +8,12 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "Server/Communication/Messages/AllMessages.h"
-#include "Server/Communication/Messages/MessageContentTypeExtension.h"
-#include "Server/Communication/Messages/MessageDecoderExtension.h"
-#include "Server/Communication/Messages/MessageEncoderExtension.h"
-#include "Server/Communication/Messages/MessageExtensionRegistrator.h"
-#include "Varnhold/Common/ExtensionManager.h"
+#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageExtensionRegistrator.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 using namespace Messages;
@@ -33,7 +33,7 @@ const Pair kCatalogue[] = {
 #define VARNHOLD_MESSAGE(Format, Class, TypeName) {&typeid(Class), VARNHOLD_FORMAT_ID_##Format, #Class, TypeName},
 #define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName) \
     {&typeid(Template<::Communication::Entity, Message>), VARNHOLD_FORMAT_ID_##Format, #Template "<" #Entity ">", TypeName},
-#include "Server/Communication/Messages/MessageCatalogue.def"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 };
 
 // The (class, format) pairs that exist so far; every pair holds three registrations.

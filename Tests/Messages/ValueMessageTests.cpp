@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "MessageTestSupport.h"
-#include "Server/Communication/Messages/BooleanListMessage.h"
-#include "Server/Communication/Messages/BooleanMessage.h"
-#include "Server/Communication/Messages/StringMessage.h"
-#include "Server/Communication/Messages/TimeMessage.h"
-#include "Server/Communication/Messages/UnsignedInteger32Message.h"
-#include "Server/Communication/Messages/UnsignedInteger64Message.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanListMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/StringMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/TimeMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
+#include "varnhold-messages/Server/Communication/Messages/UnsignedInteger64Message.h"
 
 using namespace MessageTest;
 using namespace Varnhold::Server::Communication::Messages;

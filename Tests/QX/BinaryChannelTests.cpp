@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "QX/FileIBinaryChannel.h"
-#include "QX/FileOBinaryChannel.h"
-#include "QX/IOException.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/FileIBinaryChannel.h"
+#include "varnhold-messages/QX/FileOBinaryChannel.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "ShortReadChannel.h"
 #include "TestSupport.h"
 

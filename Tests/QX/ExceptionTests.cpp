@@ -9,13 +9,13 @@
 #include <typeinfo>
 #include <vector>
 
-#include "QX/GeneralException.h"
-#include "QX/IOException.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/IllegalReferenceException.h"
-#include "QX/NullReferenceException.h"
-#include "QX/QXException.h"
-#include "QX/UnsupportedOperationException.h"
+#include "varnhold-messages/QX/GeneralException.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/IllegalReferenceException.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
+#include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/QX/UnsupportedOperationException.h"
 #include "TestSupport.h"
 
 namespace {

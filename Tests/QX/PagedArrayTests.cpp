@@ -8,11 +8,11 @@
 #include <type_traits>
 
 #include "Support/AllocationCounting.h"
-#include "QX/IllegalArgumentException.h"
-#include "QX/IllegalReferenceException.h"
-#include "QX/PagedArray.h"
-#include "QX/Ref.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/IllegalReferenceException.h"
+#include "varnhold-messages/QX/PagedArray.h"
+#include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/QX/UniString.h"
 #include "TestSupport.h"
 
 namespace {

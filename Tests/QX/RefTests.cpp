@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Support/AllocationCounting.h"
-#include "QX/NullReferenceException.h"
-#include "QX/Ref.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
+#include "varnhold-messages/QX/Ref.h"
 #include "TestSupport.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "QX/IBinaryChannel.h"
-#include "QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "Support/ShortReadChannel.h"
 
 namespace QXTest {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <typeinfo>
 
-#include "QX/QXException.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/QX/UniString.h"
 
 namespace QX {
 

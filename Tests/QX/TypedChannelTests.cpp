@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "Support/AllocationCounting.h"
-#include "QX/IChannelX.h"
-#include "QX/IOException.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/OChannelX.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/OChannelX.h"
 #include "ShortReadChannel.h"
 #include "TestSupport.h"
 

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "QX/IllegalArgumentException.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/UniString.h"
 #include "TestSupport.h"
 
 namespace {

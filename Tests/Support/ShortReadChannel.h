@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
 
 namespace TestSupport {
 

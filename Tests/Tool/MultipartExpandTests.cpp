@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Tool/ToolHelpers.h"
-#include "Varnhold/Common/Base64.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
 

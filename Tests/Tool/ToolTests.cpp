@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Tool/ToolHelpers.h"
+#include "varnhold-messages/Version.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const std::vector<CataloguePair> kCatalogue = {
 #define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName) \
     {kPrefix + TypeName "+" VARNHOLD_TEST_FORMAT_##Format,          \
      kNamespace + #Template "<Communication::" #Entity ", " + kNamespace + "Message>"},
-#include "Server/Communication/Messages/MessageCatalogue.def"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
 };
@@ -51,7 +52,7 @@ const std::vector<CataloguePair> kCatalogue = {
 // the tool's) does not know would leave its classes out silently.
 std::size_t CountCatalogueLines() {
     std::istringstream text(
-        ReadFile(VARNHOLD_TEST_DATA_DIR "/../Source/Server/Communication/Messages/MessageCatalogue.def"));
+        ReadFile(VARNHOLD_TEST_DATA_DIR "/../Source/varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"));
     const std::regex entry("^\\s*VARNHOLD_[A-Z_]+\\(.*");
     std::size_t count = 0;
     for (std::string line; std::getline(text, line);) {
@@ -355,6 +356,23 @@ TEST(ToolFailureTest, HelpExitsWithZero) {
     const RunResult result = Tool({"decode", "--help"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("--input-encoding"), std::string::npos) << result.out;
+}
+
+TEST(ToolVersionTest, PrintsTheVersionOfTheLoadedLibrary) {
+    const RunResult result = Tool({"--version"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string("varnhold-msg ") + VARNHOLD_MESSAGES_VERSION_STRING + "\n");
+}
+
+TEST(LibraryVersionTest, HeadersAndLoadedLibraryAgree) {
+    namespace Messages = Varnhold::Server::Communication::Messages;
+    const Messages::LibraryVersion loaded = Messages::GetLibraryVersion();
+    EXPECT_EQ(loaded.Major, VARNHOLD_MESSAGES_VERSION_MAJOR);
+    EXPECT_EQ(loaded.Minor, VARNHOLD_MESSAGES_VERSION_MINOR);
+    EXPECT_EQ(loaded.Patch, VARNHOLD_MESSAGES_VERSION_PATCH);
+    EXPECT_EQ(std::string(loaded.Text), std::to_string(loaded.Major) + "." + std::to_string(loaded.Minor) + "." +
+                                            std::to_string(loaded.Patch));
+    EXPECT_TRUE(Messages::IsLibraryCompatible());
 }
 
 // Output files in a directory of their own, removed after each test.

@@ -1,16 +1,34 @@
 // Uses an installed libvarnhold-messages the way a client does: only the installed headers
-// (include/varnhold-messages/) and the library. Exits with 1 when the bytes are not the expected ones.
-#include <QX/IChannelX.h>
-#include <QX/MemoryIBinaryChannel.h>
-#include <QX/MemoryOBinaryChannel.h>
-#include <QX/OChannelX.h>
-#include <QX/QXException.h>
-#include <QX/UniString.h>
+// (include/varnhold-messages/...) and the library. Exits with 1 when the bytes are not the expected ones.
+//
+// It is built with decoy/ first on its include path: that directory holds another library's headers named
+// JSON/Value.h, QX/UniString.h and Communication/ServiceName.h that fail to compile, so the build proves
+// that the library's headers reach each other only through their own varnhold-messages/ directory.
+#include <varnhold-messages/Communication/ServiceName.h>
+#include <varnhold-messages/JSON/JDOMParser.h>
+#include <varnhold-messages/JSON/Value.h>
+#include <varnhold-messages/QX/IChannelX.h>
+#include <varnhold-messages/QX/MemoryIBinaryChannel.h>
+#include <varnhold-messages/QX/MemoryOBinaryChannel.h>
+#include <varnhold-messages/QX/OChannelX.h>
+#include <varnhold-messages/QX/QXException.h>
+#include <varnhold-messages/QX/UniString.h>
+#include <varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h>
+#include <varnhold-messages/Server/Communication/Messages/BooleanMessage.h>
+#include <varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h>
+#include <varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h>
+#include <varnhold-messages/Version.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <string_view>
+
+// A build may ask for the language standard it set itself (pkg-config carries include paths only, so the
+// consumer's -std=c++23 must hold).
+#ifdef VARNHOLD_CONSUMER_MIN_CPLUSPLUS
+static_assert(__cplusplus >= VARNHOLD_CONSUMER_MIN_CPLUSPLUS, "the consumer's language standard was overridden");
+#endif
 
 namespace {
 
@@ -56,12 +74,50 @@ void CheckUniString() {
     Expect(QX::UniString("Grüß").GetLength() == 4, "QX::UniString::GetLength");
 }
 
+void CheckVersion() {
+    namespace Messages = Varnhold::Server::Communication::Messages;
+    const Messages::LibraryVersion loaded = Messages::GetLibraryVersion();
+    Expect(Messages::IsLibraryCompatible(), "headers and loaded library agree on the version");
+    Expect(std::string_view(loaded.Text) == VARNHOLD_MESSAGES_VERSION_STRING, "version text of the library");
+    std::printf("varnhold-consumer: libvarnhold-messages %s, built with C++ %ld\n", loaded.Text,
+                static_cast<long>(__cplusplus));
+}
+
+void CheckMessages() {
+    namespace Messages = Varnhold::Server::Communication::Messages;
+    const Messages::MessageFormat* formats[] = {&Messages::BinaryMessageFormat::GetInstance(),
+                                                &Messages::JsonMessageFormat::GetInstance()};
+    const char* expectedTypes[] = {"application/vnd.kolvenmark.varnhold.boolean+binary",
+                                   "application/vnd.kolvenmark.varnhold.boolean+json"};
+    for (int i = 0; i < 2; ++i) {
+        auto codec = Messages::MessageCodecFactory::CreateCodec(*formats[i]);
+        QX::MemoryOBinaryChannel output;
+        codec->Encode(output, Messages::BooleanMessage(true));
+        QX::MemoryIBinaryChannel input(output.GetBytes());
+        Messages::BooleanMessage received;
+        codec->Decode(input, received);
+        Expect(received.GetValue(), "boolean message round trip");
+        Expect(codec->GetContentType(received) == expectedTypes[i], "content type of the boolean message");
+    }
+}
+
+void CheckServiceNameAndJson() {
+    const Communication::ServiceName name("directory");
+    Expect(name.GetName() == "directory", "Communication::ServiceName");
+    JSON::JDOMParser parser;
+    auto tree = parser.Parse(std::string_view(R"({"value": [1, 2, 3]})"));
+    Expect(tree->GetType() == JSON::Value::ObjectType, "JSON::JDOMParser parses an object");
+}
+
 }  // namespace
 
 int main() {
     try {
+        CheckVersion();
         CheckTypedChannel();
         CheckUniString();
+        CheckMessages();
+        CheckServiceNameAndJson();
     } catch (const QXException& exception) {
         exception.Print(std::cerr);
         return 1;

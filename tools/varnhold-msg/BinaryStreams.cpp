@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "QX/Counter.h"
-#include "QX/Ref.h"
-#include "Server/Communication/Messages/BinaryMessage.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
-#include "Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
-#include "Server/Communication/Messages/MessageCodecException.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/QX/Counter.h"
+#include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageIBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageOBinaryChannelContent.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace VarnholdMsg {
 namespace {

@@ -7,8 +7,8 @@
 #pragma once
 
 #include "Progress.h"
-#include "QX/IBinaryChannel.h"
-#include "QX/OBinaryChannel.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
 
 namespace VarnholdMsg {
 

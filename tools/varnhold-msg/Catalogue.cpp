@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "JsonForm.h"
-#include "Server/Communication/Messages/AllMessages.h"
-#include "Server/Communication/Messages/BinaryMessageFormat.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace VarnholdMsg {
 namespace {
@@ -70,7 +70,7 @@ Catalogue::Catalogue() {
     entries_.push_back(MakeEntry<Messages::Template<::Communication::Entity, Messages::Message>>( \
         VARNHOLD_MSG_FORMAT_##Format, VARNHOLD_MSG_NAMESPACE #Template                            \
         "<Communication::" #Entity ", " VARNHOLD_MSG_NAMESPACE "Message>"));
-#include "Server/Communication/Messages/MessageCatalogue.def"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
 #undef VARNHOLD_MSG_FORMAT_Binary

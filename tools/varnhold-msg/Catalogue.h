@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "QX/IBinaryChannel.h"
-#include "QX/OBinaryChannel.h"
-#include "QX/UniString.h"
-#include "Server/Communication/Messages/Message.h"
-#include "Server/Communication/Messages/MessageFormat.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Server/Communication/Messages/Message.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageFormat.h"
 
 namespace VarnholdMsg {
 

@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
 #include "PayloadText.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "Server/Communication/Messages/MessageCodecException.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
-#include "Server/Communication/Messages/MultipartMessage.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/MultipartMessage.h"
 
 namespace VarnholdMsg {
 namespace {

@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "JSON/JDOMParser.h"
-#include "JSON/JSONException.h"
-#include "JSON/NumberValue.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/SAJWriter.h"
-#include "QX/Counter.h"
-#include "QX/IOException.h"
-#include "QX/Ref.h"
-#include "Server/Communication/Messages/BinaryMessageByteBufferContent.h"
-#include "Server/Communication/Messages/JsonMessageFormat.h"
-#include "Server/Communication/Messages/MessageCodecException.h"
-#include "Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/Counter.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace VarnholdMsg {
 namespace {

@@ -16,12 +16,12 @@
 
 #include <memory>
 
-#include "QX/IBinaryChannel.h"
-#include "QX/OBinaryChannel.h"
-#include "Server/Communication/Messages/BinaryMessage.h"
-#include "Server/Communication/Messages/Message.h"
-#include "Server/Communication/Messages/MessageCodec.h"
-#include "Server/Communication/Messages/TimeMessage.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/Message.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCodec.h"
+#include "varnhold-messages/Server/Communication/Messages/TimeMessage.h"
 
 namespace VarnholdMsg {
 

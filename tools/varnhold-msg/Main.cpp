@@ -25,10 +25,11 @@
 #include "OutputTarget.h"
 #include "PayloadInput.h"
 #include "Progress.h"
-#include "QX/FileIBinaryChannel.h"
-#include "QX/FileOBinaryChannel.h"
-#include "QX/IOException.h"
-#include "QX/QXException.h"
+#include "varnhold-messages/QX/FileIBinaryChannel.h"
+#include "varnhold-messages/QX/FileOBinaryChannel.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/Version.h"
 
 namespace {
 
@@ -201,6 +202,11 @@ CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* descrip
 
 int main(int argc, char** argv) {
     CLI::App app("Inspect, encode and transcode varnhold-messages payloads.", kProgram);
+    // The version is that of the library actually loaded, which is the one that does the work.
+    app.set_version_flag("--version",
+                         std::string(kProgram) + " " +
+                             Varnhold::Server::Communication::Messages::GetLibraryVersion().Text,
+                         "Print the version and exit");
     app.require_subcommand(1);
     app.footer("Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.\n");
 

@@ -12,8 +12,8 @@
 #include <iterator>
 #include <vector>
 
-#include "QX/IOException.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/UniString.h"
 
 namespace VarnholdMsg {
 namespace {

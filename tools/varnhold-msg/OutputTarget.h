@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "QX/FileOBinaryChannel.h"
-#include "QX/OBinaryChannel.h"
+#include "varnhold-messages/QX/FileOBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
 
 namespace VarnholdMsg {
 

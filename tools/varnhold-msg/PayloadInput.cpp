@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "Progress.h"
-#include "QX/IOException.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/UniString.h"
 
 namespace VarnholdMsg {
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "QX/FileIBinaryChannel.h"
-#include "QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/FileIBinaryChannel.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
 
 namespace VarnholdMsg {
 

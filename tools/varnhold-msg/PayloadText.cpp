@@ -1,9 +1,9 @@
 #include "PayloadText.h"
 
-#include "QX/IllegalArgumentException.h"
-#include "QX/UniString.h"
-#include "Varnhold/Common/Base64.h"
-#include "Varnhold/Commons/DataBuffer.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace VarnholdMsg {
 namespace {

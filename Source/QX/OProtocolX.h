@@ -1,4 +1,0 @@
-// QX::OProtocolX is declared beside QX::IProtocolX: the two differ only in direction.
-#pragma once
-
-#include "QX/IProtocolX.h"

@@ -1,0 +1,52 @@
+// JSON::JDOMParser: parses a JSON document into an immutable tree of JSON::Value nodes.
+//
+// Parsing is strict: the parser accepts exactly the JSON grammar (RFC 8259) in valid UTF-8 and refuses
+// everything else, including documents that the grammar allows but that this system never sends and that
+// would make a reader's answer ambiguous: two members of the same name in one object, escapes of unpaired
+// surrogates, integers beyond 64 bits and numbers beyond the range of a double.
+//
+// The tree does not depend on the parser: it lives as long as a reference to any of its values does. A
+// parser holds no state of its own (each thread keeps its parsing buffers), so parsers are cheap to create,
+// and different threads may parse at the same time.
+//
+//   JSON::JDOMParser parser;
+//   QX::Ref<JSON::Value, QX::Counter> tree = parser.Parse(input, false);
+//   QX::Ref<JSON::ObjectValue, QX::Counter> object = JSON::ObjectValue::Cast(tree);
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "varnhold-messages/JSON/Value.h"
+#include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
+
+namespace JSON {
+
+class VARNHOLD_EXPORT JDOMParser final {
+public:
+    // Security limit: the deepest nesting of arrays and objects accepted, so that hostile input cannot
+    // make the parser or the code walking a tree exhaust memory or stack. The depth of a value is the
+    // number of arrays and objects around and including it: 7 has depth 0, [] depth 1, {"a": [7]} depth 2.
+    static constexpr unsigned int MaxNestingDepth = 1024;
+    // Security limit: the largest document accepted, in bytes, so that a peer cannot make the parser hold
+    // unbounded memory (a tree and the parsing buffers take several times the size of the text).
+    static constexpr std::size_t MaxDocumentSize = 64 * 1024 * 1024;
+
+    JDOMParser() noexcept;
+
+    // Reads `channel` to its end and parses the bytes as one JSON document. `flag` selects the parsing
+    // mode and must be false (strict parsing).
+    // Throws QX::IllegalArgumentException "Invalid parser mode: only strict parsing is supported." (-50)
+    // when `flag` is true (nothing is read then);
+    // JSON::JSONException "Failed to parse JSON: <reason>." (-7003) when the text is not accepted, among
+    // others "Failed to parse JSON: duplicate member name '<name>'." and
+    // "Failed to parse JSON: the document is larger than 67108864 bytes.";
+    // and what the channel raises (such as QX::IOException). After a failure the channel may have been
+    // read partly or wholly.
+    [[nodiscard]] QX::Ref<Value, QX::Counter> Parse(QX::IBinaryChannel& channel, bool flag);
+    // Parses `text` as one JSON document; raises JSON::JSONException as Parse(channel, false).
+    [[nodiscard]] QX::Ref<Value, QX::Counter> Parse(std::string_view text);
+};
+
+}  // namespace JSON

@@ -1,0 +1,271 @@
+// The fast path for small, plain documents: one pass checks the document and builds its tree straight
+// into the arena. The items and members of the open containers wait on the thread's stacks until their
+// container closes and its size is known. The cursor is passed by value and handed back, so that it stays
+// in a register: the text copied into the arena could otherwise be any object, the cursor included.
+#include "varnhold-messages/JSON/Detail/SmallDocument.h"
+
+#include <cstring>
+
+#include "varnhold-messages/JSON/ArrayValue.h"
+#include "varnhold-messages/JSON/BoolValue.h"
+#include "varnhold-messages/JSON/Detail/TextScan.h"
+#include "varnhold-messages/JSON/Detail/Tree.h"
+#include "varnhold-messages/JSON/NullValue.h"
+#include "varnhold-messages/JSON/NumberValue.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/StringValue.h"
+
+namespace JSON::Detail {
+namespace {
+
+// Integers of up to 18 digits fit a signed 64-bit integer whatever their digits.
+constexpr std::size_t MaxIntegerDigits = 18;
+
+bool IsSpace(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool IsDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// What may follow a number or a literal.
+bool IsDelimiter(char c) noexcept {
+    return IsSpace(c) || c == ',' || c == '}' || c == ']';
+}
+
+// The padding that follows the text is neither white space nor a digit, so these scans stop at the end.
+const char* SkipSpace(const char* p) noexcept {
+    while (IsSpace(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+constexpr std::uint32_t Word(const char (&text)[5]) noexcept {
+    return std::uint32_t(static_cast<unsigned char>(text[0])) |
+           std::uint32_t(static_cast<unsigned char>(text[1])) << 8 |
+           std::uint32_t(static_cast<unsigned char>(text[2])) << 16 |
+           std::uint32_t(static_cast<unsigned char>(text[3])) << 24;
+}
+
+class Parser final {
+public:
+    Parser(Document& document, SmallDocumentStacks& stacks) noexcept : document_(document), stacks_(stacks) {}
+
+    Value* Parse(const char* p, const char* end) {
+        struct Level {
+            bool object;
+            std::uint32_t start;  // where its items or members begin on the stack
+        };
+        Level levels[SmallDocumentDepth];
+        unsigned int depth = 0;
+        std::vector<Value*>& items = stacks_.items;
+        std::vector<TreeAccess::Member>& members = stacks_.members;
+        items.clear();
+        members.clear();
+        p = SkipSpace(p);
+        for (;;) {
+            // A value starts at p.
+            if (p == end) {
+                return nullptr;
+            }
+            Value* value = nullptr;
+            const char c = *p;
+            if (c == '{' || c == '[') {
+                if (depth == SmallDocumentDepth) {
+                    return nullptr;
+                }
+                const bool object = c == '{';
+                levels[depth++] = Level{object, static_cast<std::uint32_t>(object ? members.size() : items.size())};
+                p = SkipSpace(p + 1);
+                if (p != end && *p == (object ? '}' : ']')) {
+                    ++p;
+                    --depth;
+                    value = object ? static_cast<Value*>(NewObject(0)) : static_cast<Value*>(NewArray(0));
+                } else {
+                    if (object && (p = Name(p, end)) == nullptr) {
+                        return nullptr;
+                    }
+                    continue;
+                }
+            } else if (c == '"') {
+                std::uint32_t size = 0;
+                const char* text = nullptr;
+                if ((p = String(p, end, text, size)) == nullptr) {
+                    return nullptr;
+                }
+                value = TreeAccess::New<StringValue>(document_, text, size);
+            } else if (c == '-' || IsDigit(c)) {
+                if ((p = Number(p, end, value)) == nullptr) {
+                    return nullptr;
+                }
+            } else if ((p = Literal(p, end, value)) == nullptr) {
+                return nullptr;
+            }
+            // A value is complete: it goes into its container, and closes the containers it completes, up to
+            // the next item or member.
+            for (;;) {
+                p = SkipSpace(p);
+                if (depth == 0) {
+                    return p == end ? value : nullptr;
+                }
+                const Level& level = levels[depth - 1];
+                if (level.object) {
+                    members.back().value = value;
+                } else {
+                    items.push_back(value);
+                }
+                if (p == end) {
+                    return nullptr;
+                }
+                const char next = *p++;
+                if (next == ',') {
+                    p = SkipSpace(p);
+                    if (level.object && (p = Name(p, end)) == nullptr) {
+                        return nullptr;
+                    }
+                    break;
+                }
+                if (next != (level.object ? '}' : ']')) {
+                    return nullptr;
+                }
+                value = level.object ? CloseObject(level.start) : CloseArray(level.start);
+                if (value == nullptr) {
+                    return nullptr;
+                }
+                --depth;
+            }
+        }
+    }
+
+private:
+    ObjectValue* NewObject(std::uint32_t size) {
+        TreeAccess::Member* unused = nullptr;
+        return TreeAccess::NewObject(document_, size, unused);
+    }
+    ArrayValue* NewArray(std::uint32_t size) {
+        Value** unused = nullptr;
+        return TreeAccess::NewArray(document_, size, unused);
+    }
+
+    // The object of the members from `start` on; null when two of them have the same name.
+    Value* CloseObject(std::uint32_t start) {
+        std::vector<TreeAccess::Member>& members = stacks_.members;
+        const auto size = static_cast<std::uint32_t>(members.size() - start);
+        TreeAccess::Member* slots = nullptr;
+        ObjectValue* node = TreeAccess::NewObject(document_, size, slots);
+        std::memcpy(static_cast<void*>(slots), members.data() + start, sizeof(TreeAccess::Member) * size);
+        members.resize(start);
+        return TreeAccess::CompleteObject(document_, *node) == nullptr ? node : nullptr;
+    }
+
+    Value* CloseArray(std::uint32_t start) {
+        std::vector<Value*>& items = stacks_.items;
+        const auto size = static_cast<std::uint32_t>(items.size() - start);
+        Value** slots = nullptr;
+        ArrayValue* node = TreeAccess::NewArray(document_, size, slots);
+        std::memcpy(static_cast<void*>(slots), items.data() + start, sizeof(Value*) * size);
+        items.resize(start);
+        return node;
+    }
+
+    // A string of printable ASCII without escapes at p, copied into the tree; answers the position after
+    // it, or null. Whole words are copied: the text takes room rounded up to a word, and the padding lets
+    // the last word be read past the string.
+    const char* String(const char* p, const char* end, const char*& text, std::uint32_t& size) {
+        ++p;
+        const char* close = p + FindSpecialBytePadded<true>(p);
+        if (close >= end || *close != '"') {
+            return nullptr;
+        }
+        size = static_cast<std::uint32_t>(close - p);
+        const std::size_t room = (std::size_t(size) + 7) & ~std::size_t(7);
+        char* copy = document_.AllocateText(room);
+        for (std::size_t offset = 0; offset < room; offset += 8) {
+            std::memcpy(copy + offset, p + offset, 8);
+        }
+        text = copy;
+        return close + 1;
+    }
+
+    // A member name and its colon: a new member waits on the stack for its value.
+    const char* Name(const char* p, const char* end) {
+        if (p == end || *p != '"') {
+            return nullptr;
+        }
+        TreeAccess::Member& member = stacks_.members.emplace_back();
+        if ((p = String(p, end, member.name, member.nameSize)) == nullptr) {
+            return nullptr;
+        }
+        p = SkipSpace(p);
+        if (p == end || *p != ':') {
+            return nullptr;
+        }
+        return SkipSpace(p + 1);
+    }
+
+    // An integer without fraction or exponent; -0 is left to the full parser.
+    const char* Number(const char* p, const char* end, Value*& value) {
+        const bool negative = *p == '-';
+        if (negative) {
+            ++p;
+            if (p == end || !IsDigit(*p) || *p == '0') {
+                return nullptr;
+            }
+        }
+        const char* digits = p;
+        std::int64_t number = 0;
+        if (*p == '0') {
+            ++p;
+        } else {
+            while (IsDigit(*p)) {
+                if (static_cast<std::size_t>(p - digits) == MaxIntegerDigits) {
+                    return nullptr;  // a longer integer may not fit: the full parser decides
+                }
+                number = number * 10 + (*p++ - '0');
+            }
+        }
+        if (p > end || (p != end && !IsDelimiter(*p))) {
+            return nullptr;
+        }
+        value = TreeAccess::New<NumberValue>(document_, negative ? -number : number);
+        return p;
+    }
+
+    // true, false or null; the padding makes the first four bytes readable at any position.
+    const char* Literal(const char* p, const char* end, Value*& value) {
+        std::uint32_t word;
+        std::memcpy(&word, p, sizeof word);
+        std::size_t size = 4;
+        if (word == Word("fals")) {
+            if (end - p < 5 || p[4] != 'e') {
+                return nullptr;
+            }
+            size = 5;
+            value = TreeAccess::New<BoolValue>(document_, false);
+        } else if (word == Word("true")) {
+            value = TreeAccess::New<BoolValue>(document_, true);
+        } else if (word == Word("null")) {
+            value = TreeAccess::New<NullValue>(document_);
+        } else {
+            return nullptr;
+        }
+        if (static_cast<std::size_t>(end - p) < size) {
+            return nullptr;
+        }
+        p += size;
+        return p == end || IsDelimiter(*p) ? p : nullptr;
+    }
+
+    Document& document_;
+    SmallDocumentStacks& stacks_;
+};
+
+}  // namespace
+
+Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, SmallDocumentStacks& stacks) {
+    return Parser(document, stacks).Parse(text, text + size);
+}
+
+}  // namespace JSON::Detail

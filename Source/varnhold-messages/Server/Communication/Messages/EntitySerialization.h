@@ -1,0 +1,38 @@
+// The readers and writers of the service-description entities, overloaded on the context (binary or
+// JSON) and the entity type, and the entities' base content types.
+//
+// Binary: the entity's own Write and Read on the typed channel. JSON: a service name is
+// {"service-name":"..."}; a version is {"major-version":1,"minor-version":2,"patch-version":3}; a
+// description is {"service-name":{"service-name":"..."},"service-version":{...}} (the name sits one object
+// deeper than the version). Readers read into locals and store only when everything was read. A JSON value
+// of the wrong kind raises QX::NullReferenceException "Null reference."; a missing or mistyped member raises
+// JSON::JSONException.
+//
+//   BinaryMessageEncoderContext context(typedChannel);
+//   EncodeEntity(context, Communication::ServiceName("directory"));
+#pragma once
+
+#include "varnhold-messages/Communication/ServiceDescription.h"
+#include "varnhold-messages/Communication/ServiceName.h"
+#include "varnhold-messages/Communication/ServiceVersion.h"
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageDecoderContext.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessageEncoderContext.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageDecoderContext.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageEncoderContext.h"
+
+namespace Varnhold::Server::Communication::Messages {
+
+#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                                                   \
+    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context, const ::Communication::Entity& entity); \
+    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context, ::Communication::Entity& entity);       \
+    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context, const ::Communication::Entity& entity);   \
+    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Entity& entity);   \
+    VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);
+
+VARNHOLD_ENTITY_SERIALISERS(ServiceName)
+VARNHOLD_ENTITY_SERIALISERS(ServiceVersion)
+VARNHOLD_ENTITY_SERIALISERS(ServiceDescription)
+#undef VARNHOLD_ENTITY_SERIALISERS
+
+}  // namespace Varnhold::Server::Communication::Messages

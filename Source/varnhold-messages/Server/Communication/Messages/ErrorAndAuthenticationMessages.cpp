@@ -1,0 +1,83 @@
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationResultMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/ErrorMessage.h"
+
+namespace Varnhold::Server::Communication::Messages {
+
+ErrorMessage::ErrorMessage() = default;
+ErrorMessage::ErrorMessage(unsigned int errorCode, const QX::UniString& errorMessage)
+    : errorMessage_(errorMessage), errorCode_(errorCode) {}
+ErrorMessage::ErrorMessage(const ErrorMessage& other) = default;
+ErrorMessage& ErrorMessage::operator=(const ErrorMessage& other) = default;
+ErrorMessage::~ErrorMessage() = default;
+void ErrorMessage::SetErrorMessage(const QX::UniString& errorMessage) { errorMessage_ = errorMessage; }
+
+namespace {
+constexpr const char* kRequestSource = "Server/Communication/Messages/AuthenticationRequestMessage";
+constexpr const char* kResultSource = "Server/Communication/Messages/AuthenticationResultMessage";
+}  // namespace
+
+AuthenticationRequestMessage::AuthenticationRequestMessage() = default;
+
+AuthenticationRequestMessage::AuthenticationRequestMessage(const QX::UniString& username,
+                                                           const Varnhold::Commons::DataBuffer<unsigned char>& ticket)
+    : username_(username), ticket_(ticket) {
+    CheckUsername(username_);
+    CheckTicket(ticket_);
+}
+
+AuthenticationRequestMessage::AuthenticationRequestMessage(const AuthenticationRequestMessage& other) = default;
+AuthenticationRequestMessage& AuthenticationRequestMessage::operator=(const AuthenticationRequestMessage& other) =
+    default;
+AuthenticationRequestMessage::~AuthenticationRequestMessage() = default;
+
+void AuthenticationRequestMessage::CheckUsername(const QX::UniString& username) {
+    if (username.IsEmpty()) {
+        QX_THROW(QX::IllegalArgumentException, kRequestSource, "Invalid username: username is empty.");
+    }
+}
+
+void AuthenticationRequestMessage::CheckTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket) {
+    if (ticket.IsEmpty()) {
+        QX_THROW(QX::IllegalArgumentException, kRequestSource, "Invalid ticket: ticket is empty.");
+    }
+}
+
+void AuthenticationRequestMessage::SetUsername(const QX::UniString& username) {
+    CheckUsername(username);
+    username_ = username;
+}
+
+void AuthenticationRequestMessage::SetTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket) {
+    CheckTicket(ticket);
+    ticket_ = ticket;
+}
+
+void AuthenticationRequestMessage::Store(QX::UniString& username,
+                                         Varnhold::Commons::DataBuffer<unsigned char>& ticket) noexcept {
+    username_.Swap(username);
+    ticket_.Swap(ticket);
+}
+
+AuthenticationResultMessage::AuthenticationResultMessage() = default;
+
+AuthenticationResultMessage::AuthenticationResultMessage(const QX::UniString& userId) : userId_(userId) {
+    if (userId_.IsEmpty()) {
+        QX_THROW(QX::IllegalArgumentException, kResultSource, "Invalid user id: id is empty.");
+    }
+}
+
+AuthenticationResultMessage::AuthenticationResultMessage(const AuthenticationResultMessage& other) = default;
+AuthenticationResultMessage& AuthenticationResultMessage::operator=(const AuthenticationResultMessage& other) =
+    default;
+AuthenticationResultMessage::~AuthenticationResultMessage() = default;
+
+void AuthenticationResultMessage::SetUserId(const QX::UniString& userId) {
+    if (userId.IsEmpty()) {
+        QX_THROW(QX::IllegalArgumentException, kResultSource, "Invalid user id: id is empty.");
+    }
+    userId_ = userId;
+}
+
+}  // namespace Varnhold::Server::Communication::Messages

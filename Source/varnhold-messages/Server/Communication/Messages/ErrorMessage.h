@@ -1,0 +1,50 @@
+// ErrorMessage: a failure carried back over the channel as a numeric code and a human-readable text.
+//
+// Any code and any text are valid, the empty text included.
+//
+//   ErrorMessage error(404, QX::UniString("Service not found."));
+#pragma once
+
+#include <string_view>
+
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Server/Communication/Messages/Message.h"
+
+namespace Varnhold::Server::Communication::Messages {
+
+namespace Extensions {
+class JsonErrorMessageDecoderExtension;
+}  // namespace Extensions
+
+class VARNHOLD_EXPORT ErrorMessage final : public Message {
+public:
+    // Empty text, code 0.
+    ErrorMessage();
+    ErrorMessage(unsigned int errorCode, const QX::UniString& errorMessage);
+    ErrorMessage(const ErrorMessage& other);
+    ErrorMessage& operator=(const ErrorMessage& other);
+    ~ErrorMessage() override;
+
+    unsigned int GetErrorCode() const noexcept { return errorCode_; }
+    void SetErrorCode(unsigned int errorCode) noexcept { errorCode_ = errorCode; }
+    const QX::UniString& GetErrorMessage() const noexcept { return errorMessage_; }
+    void SetErrorMessage(const QX::UniString& errorMessage);
+
+    friend bool operator==(const ErrorMessage& left, const ErrorMessage& right) {
+        return left.errorCode_ == right.errorCode_ && left.errorMessage_ == right.errorMessage_;
+    }
+
+private:
+    // The JSON decoder stores what it read and checked, the text (valid UTF-8) in the storage the message
+    // already has.
+    friend class Extensions::JsonErrorMessageDecoderExtension;
+    void Store(unsigned int errorCode, std::string_view errorMessage) {
+        errorMessage_.AssignValidUTF8(errorMessage);
+        errorCode_ = errorCode;
+    }
+
+    QX::UniString errorMessage_;
+    unsigned int errorCode_ = 0;
+};
+
+}  // namespace Varnhold::Server::Communication::Messages

@@ -1,0 +1,135 @@
+#include "varnhold-messages/Server/Communication/Messages/Extensions/AuthenticationMessageExtensions.h"
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/AuthenticationResultMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
+
+namespace Varnhold::Server::Communication::Messages::Extensions {
+namespace {
+
+constexpr const char* kJsonRequestSource = "Server/Communication/Messages/Extensions/JsonAuthenticationRequestMessageExtensions";
+constexpr const char* kJsonResultSource = "Server/Communication/Messages/Extensions/JsonAuthenticationResultMessageExtensions";
+constexpr const char* kRequestDecodeFailure = "Failed to decode authentication request message.";
+
+using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
+
+// Decodes the Base64 text of a ticket; `ticket` is unchanged when the text is refused.
+void DecodeTicket(std::string_view text, Ticket& ticket) {
+    const auto status = Varnhold::Common::Base64::Decode(text, ticket);
+    if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
+        const QX::IllegalArgumentException cause(
+            QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
+            kJsonRequestSource, __LINE__);
+        throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
+    }
+}
+
+}  // namespace
+
+void BinaryAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                                const Message& message) const {
+    const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
+    QX::OChannelX output(channel, QX::GetNetworkByteOrderOProtocolX());
+    output.Write(request.GetUsername());
+    const Ticket& ticket = request.GetTicket();
+    output.Write(ticket.GetSize());
+    output.WriteBin(reinterpret_cast<const char*>(ticket.GetData()), ticket.GetSize());
+}
+
+void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
+    QX::UniString username = input.ReadString();
+    Ticket ticket;
+    ticket.ReadFrom(channel, input.ReadUInt32());
+    // The ticket on the wire is stored as it is, an empty one included: keeping the target's old ticket
+    // would pair the new user name with a ticket that was not sent.
+    AuthenticationRequestMessage::CheckUsername(username);
+    static_cast<AuthenticationRequestMessage&>(message).Store(username, ticket);
+}
+
+void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                              const Message& message) const {
+    const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
+    std::string ticketText;
+    Varnhold::Common::Base64::Encode(request.GetTicket().GetData(), request.GetTicket().GetSize(), ticketText);
+    // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
+    const QX::UniString ticket = QX::UniString::FromValidUTF8(std::move(ticketText));
+    RethrowJsonFailure("Failed to encode authentication request message.", kJsonRequestSource, [&] {
+        JSON::SAJWriter writer(channel, false, 10);
+        writer.WriteStartObject();
+        writer.WriteMember("username", request.GetUsername());
+        writer.WriteMember("ticket", ticket);
+        writer.WriteEndObject();
+    });
+}
+
+void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    auto& request = static_cast<AuthenticationRequestMessage&>(message);
+    QX::UniString username;
+    Ticket ticket;
+    RethrowJsonFailure(kRequestDecodeFailure, kJsonRequestSource, [&] {
+        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+        // Both texts are in the tree, which lives until the end of this block.
+        std::string_view usernameText;
+        std::string_view ticketText;
+        document->GetMandatoryMember("username", usernameText);
+        document->GetMandatoryMember("ticket", ticketText);
+        if (!usernameText.empty() && !ticketText.empty()) {
+            // A valid text that is not empty gives a ticket that is not empty, so nothing is left to check
+            // once it decodes: the ticket goes straight into the message (unchanged if the text is refused)
+            // and the user name after it, both in the storage the message already has.
+            DecodeTicket(ticketText, request.ticket_);
+            request.username_.AssignValidUTF8(usernameText);
+            return;
+        }
+        username.AssignValidUTF8(usernameText);
+        DecodeTicket(ticketText, ticket);
+        // One of the checks below refuses the request.
+        AuthenticationRequestMessage::CheckUsername(username);
+        AuthenticationRequestMessage::CheckTicket(ticket);
+    });
+}
+
+void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                               const Message& message) const {
+    QX::OChannelX(channel, QX::GetNetworkByteOrderOProtocolX())
+        .Write(static_cast<const AuthenticationResultMessage&>(message).GetUserId());
+}
+
+void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    const QX::UniString userId = QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).ReadString();
+    static_cast<AuthenticationResultMessage&>(message).SetUserId(userId);
+}
+
+void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                             const Message& message) const {
+    const auto& result = static_cast<const AuthenticationResultMessage&>(message);
+    RethrowJsonFailure("Failed to encode authentication result message.", kJsonResultSource, [&] {
+        JSON::SAJWriter writer(channel, false, 10);
+        writer.WriteStartObject();
+        writer.WriteMember("user-id", result.GetUserId());
+        writer.WriteEndObject();
+    });
+}
+
+void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    QX::UniString userId;
+    RethrowJsonFailure("Failed to decode authentication result message.", kJsonResultSource, [&] {
+        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+        document->GetMandatoryMember("user-id", userId);
+    });
+    static_cast<AuthenticationResultMessage&>(message).SetUserId(userId);
+}
+
+}  // namespace Varnhold::Server::Communication::Messages::Extensions

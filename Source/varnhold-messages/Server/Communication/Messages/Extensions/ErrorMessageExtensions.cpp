@@ -1,0 +1,56 @@
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ErrorMessageExtensions.h"
+
+#include <string_view>
+
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/Server/Communication/Messages/ErrorMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
+
+namespace Varnhold::Server::Communication::Messages::Extensions {
+namespace {
+constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/JsonErrorMessageExtensions";
+}
+
+void BinaryErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
+    const auto& error = static_cast<const ErrorMessage&>(message);
+    QX::OChannelX output(channel, QX::GetNetworkByteOrderOProtocolX());
+    output.Write(error.GetErrorCode());
+    output.Write(error.GetErrorMessage());
+}
+
+void BinaryErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
+    const unsigned int code = input.ReadUInt32();
+    const QX::UniString text = input.ReadString();
+    auto& error = static_cast<ErrorMessage&>(message);
+    error.SetErrorMessage(text);
+    error.SetErrorCode(code);
+}
+
+void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
+    const auto& error = static_cast<const ErrorMessage&>(message);
+    RethrowJsonFailure("Failed to encode error message.", kJsonSource, [&] {
+        JSON::SAJWriter writer(channel, false, 10);
+        writer.WriteStartObject();
+        writer.WriteMember("error-message", error.GetErrorMessage());
+        writer.WriteMember("error-code", error.GetErrorCode());
+        writer.WriteEndObject();
+    });
+}
+
+void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    RethrowJsonFailure("Failed to decode error message.", kJsonSource, [&] {
+        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+        std::string_view text;  // in the tree, which lives until the end of this block
+        unsigned int code = 0;
+        document->GetMandatoryMember("error-message", text);
+        document->GetMandatoryMember("error-code", code);
+        static_cast<ErrorMessage&>(message).Store(code, text);
+    });
+}
+
+}  // namespace Varnhold::Server::Communication::Messages::Extensions

@@ -1,0 +1,69 @@
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageDecoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageExtensionRegistrator.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
+
+namespace Varnhold::Server::Communication::Messages {
+namespace {
+
+constexpr const char* kEncoderSource = "Server/Communication/Messages/JsonDataContainerMessageEncoderExtension";
+constexpr const char* kDecoderSource = "Server/Communication/Messages/JsonDataContainerMessageDecoderExtension";
+
+}  // namespace
+
+JsonDataContainerMessageEncoderExtension::~JsonDataContainerMessageEncoderExtension() = default;
+JsonDataContainerMessageDecoderExtension::~JsonDataContainerMessageDecoderExtension() = default;
+
+QX::UniString JsonDataContainerMessageEncoderExtension::GetDataContentType(const Message& message) {
+    static const QX::UniString keyText = BuildMessageExtensionKey(typeid(MessageContentTypeExtension), "json");
+    const auto key = Varnhold::Common::ExtensionManager::GetInstance().FindKey(keyText.ToStringView());
+    const auto* extension = static_cast<const MessageContentTypeExtension*>(message.FindExtension(key));
+    return extension != nullptr ? extension->GetContentType() : QX::UniString();
+}
+
+void JsonDataContainerMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
+    Extensions::RethrowJsonFailure("Failed to encode message.", kEncoderSource, [&] {
+        JSON::SAJWriter writer(channel, false, 10);
+        writer.WriteStartObject();
+        writer.WriteMember("data-content-type", GetDataContentType(message));
+        writer.WriteMemberName("data");
+        JsonMessageEncoderContext context(writer);
+        EncodeData(context, message);
+        writer.WriteEndObject();
+    });
+}
+
+void JsonDataContainerMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    Extensions::RethrowJsonFailure("Failed to decode message.", kDecoderSource, [&] {
+        QX::Ref<JSON::Value, QX::Counter> root = JSON::JDOMParser().Parse(channel, false);
+        if (root.IsNull()) {
+            QX::ThrowNullReference(kDecoderSource);
+        }
+        if (root->GetType() != JSON::Value::ObjectType) {
+            QX_THROW(JSON::JSONException, kDecoderSource, "Failed to parse json data container: object expected.");
+        }
+        const auto document = JSON::ObjectValue::Cast(root);
+        QX::UniString found;
+        document->GetMandatoryMember("data-content-type", found);
+        const QX::UniString expected = JsonDataContainerMessageEncoderExtension::GetDataContentType(message);
+        if (found != expected) {
+            throw JSON::JSONException(
+                QX::UniString::Printf("Failed to parse json data container: invalid data content type found: '%T' "
+                                      "expected: '%T'.",
+                                      found.ToPrintf(), expected.ToPrintf()),
+                kDecoderSource, __LINE__);
+        }
+        QX::Ref<JSON::Value, QX::Counter> data;
+        document->GetMandatoryMember("data", data);
+        DecodeData(JsonMessageDecoderContext(data), message);
+    });
+}
+
+}  // namespace Varnhold::Server::Communication::Messages

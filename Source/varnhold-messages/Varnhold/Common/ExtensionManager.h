@@ -1,0 +1,65 @@
+// Varnhold::Common::ExtensionManager: the process-wide registry of extensions.
+//
+// The registry maps (class, key) to one shared extension. Libraries fill it while they load, through
+// static ExtensionRegistrator objects; nothing is ever removed. The manager is created on first use (safe
+// during static initialisation) and never destroyed, so lookups stay valid while other static objects are
+// destroyed at exit. Lookups take no lock and allocate nothing, and stay correct while another library
+// registers on another thread; registrations are serialised by a lock.
+//
+//   auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
+//   manager.Register(typeid(MyMessage), QX::UniString("kind+json"), extension);
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <typeinfo>
+
+#include "varnhold-messages/QX/Counter.h"
+#include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Varnhold/Common/Extension.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionKey.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionRegistrator.h"
+
+namespace Varnhold::Common {
+
+class VARNHOLD_EXPORT ExtensionManager final {
+public:
+    static ExtensionManager& GetInstance();
+
+    ExtensionManager(const ExtensionManager&) = delete;
+    ExtensionManager& operator=(const ExtensionManager&) = delete;
+
+    // Calls the registrator's Register with this manager at once; answers its answer.
+    bool Register(ExtensionRegistrator& registrator);
+    // Registers `extension` for the class `type` under `key`. Answers false, and keeps the registration that
+    // exists, when the pair is registered already or `extension` is null.
+    bool Register(const std::type_info& type, const QX::UniString& key,
+                  const QX::Ref<Extension, QX::AtomicCounter>& extension);
+
+    // The extension registered for exactly the class `type` under `key`, or a null reference.
+    QX::Ref<Extension, QX::AtomicCounter> GetExtension(const std::type_info& type, std::string_view key) const;
+    // The interned key for `text`, invalid when no registration uses that key.
+    ExtensionKey FindKey(std::string_view text) const noexcept;
+    // The fast lookup: no allocation, no lock, no count changed; null when nothing is registered.
+    Extension* Find(const std::type_info& type, const ExtensionKey& key) const noexcept;
+
+    // Number of registrations.
+    std::size_t GetCount() const noexcept;
+    // Calls `visitor` with every registration, in the order they were made.
+    void Enumerate(const std::function<void(const std::type_info& type, const QX::UniString& key,
+                                            const QX::Ref<Extension, QX::AtomicCounter>& extension)>& visitor) const;
+
+private:
+    struct State;
+    ExtensionManager();
+    const void* FindEntry(const std::type_info& type, const ExtensionKey& key) const noexcept;
+    ~ExtensionManager();
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace Varnhold::Common
