@@ -9,12 +9,12 @@
 #include <iostream>
 #include <string_view>
 
-#include "QX/IChannelX.h"
-#include "QX/MemoryIBinaryChannel.h"
-#include "QX/MemoryOBinaryChannel.h"
-#include "QX/OChannelX.h"
-#include "QX/QXException.h"
-#include "QX/UniString.h"
+#include "varnhold-messages/QX/IChannelX.h"
+#include "varnhold-messages/QX/MemoryIBinaryChannel.h"
+#include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/QX/UniString.h"
 
 // The JSON part needs the JSON layer (Source/JSON/); the CMake option VARNHOLD_EXAMPLE_JSON switches it on.
 #ifndef VARNHOLD_EXAMPLE_JSON
@@ -22,12 +22,12 @@
 #endif
 
 #if VARNHOLD_EXAMPLE_JSON
-#include "JSON/JDOMParser.h"
-#include "JSON/ObjectValue.h"
-#include "JSON/SAJWriter.h"
-#include "JSON/Value.h"
-#include "QX/Counter.h"
-#include "QX/Ref.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/ObjectValue.h"
+#include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/JSON/Value.h"
+#include "varnhold-messages/QX/Counter.h"
+#include "varnhold-messages/QX/Ref.h"
 #endif
 
 namespace {
