@@ -82,7 +82,9 @@ function(varnhold_pkgconfig_path variable directory)
         set(${variable} "\${prefix}/${directory}" PARENT_SCOPE)
     endif()
 endfunction()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+# Installed into the system (/usr, as the Debian packages are), the file names its prefix plainly, so that
+# pkg-config recognises the system directories and leaves them out of the flags.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
     set(VARNHOLD_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
     file(RELATIVE_PATH _varnhold_up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
