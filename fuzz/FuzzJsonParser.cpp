@@ -1,8 +1,8 @@
 // Fuzz target: the JSON parser. Whatever the text, parsing it from a string and from a channel gives the
 // same answer, and so does the text followed by enough white space to be a large document (small documents
-// have a scanner of their own, large ones go through the vectorised parser). Text that parses is written back compactly, and that writing parses to a tree that is
-// written the same way again, nests no deeper than the parser's limit, and equals the tree of the pretty
-// writing.
+// have a scanner of their own, large ones go through the vectorised parser). Text that parses is written back
+// compactly, and that writing parses to a tree that is written the same way again, nests no deeper than the
+// parser's limit, and equals the tree of the pretty writing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,8 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string written = Write(parsed.tree, false);
     Fuzz::Require(Write(streamed.tree, false) == written, "a string and a channel parse to different trees");
-    Fuzz::Require(Write(padded.tree, false) == written, "a small and a large document parse to different trees",
-                  written);
+    Fuzz::Require(Write(padded.tree, false) == written,
+                  "a small and a large document parse to different trees", written);
     Fuzz::Require(Depth(written) <= JSON::JDOMParser::MaxNestingDepth, "a tree nests deeper than the limit");
 
     const Parsed again = ParseText(written);

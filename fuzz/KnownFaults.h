@@ -1,8 +1,9 @@
-// Faults that the fuzz targets found and that wait for a fix in the library. While one is open, the targets
-// step around the inputs that reach it, so that fuzzing goes on finding other faults; the inputs that
-// showed it are kept in fuzz/regressions/<target>/ and Tests/Hostile holds a skipped test for it. Remove a
-// bypass together with its fault. With VARNHOLD_FUZZ_KNOWN_FAULTS=show in the environment the targets
-// take no bypass, to check a fix.
+// Behaviour that a property of the fuzz targets does not fit: a fault that the targets found and that waits
+// for a fix, or behaviour of the library that its tests hold on purpose. While an entry is here, the
+// targets step around the inputs that reach it, so that fuzzing goes on finding other faults; the inputs
+// that showed it are kept in fuzz/regressions/<target>/. Remove the bypass of a fault together with the
+// fault. With VARNHOLD_FUZZ_KNOWN_FAULTS=show in the environment the targets take no bypass, to check a
+// fix: every entry's inputs are then reported again until it is gone.
 #pragma once
 
 #include <cstdlib>
@@ -20,11 +21,24 @@ inline bool Bypassed() {
     return bypassed;
 }
 
-// Not a fault but the documented behaviour of JsonDetailedErrorMessage: a payload without details leaves the
-// details that the target held, so a decode into a filled target differs from one into a fresh target. The
-// property that compares the two does not apply to it.
+// Not a fault: JsonDetailedErrorMessage's decoder leaves the details that the target held when the payload
+// has none (Tests/Messages/ContainerMessageTests.cpp, DecodingWithoutDetailsKeepsTheTargetsDetails), so a
+// decode into a filled target differs from one into a fresh target. The property of CheckPayload that
+// compares the two does not apply to it; Tests/Hostile/TruncationSweepTests.cpp leaves it out the same way.
+// Input: fuzz/regressions/fuzz-json-messages/detailed-error-without-details.
 inline bool KeepsStaleState(const HostileTest::Pair& pair) {
     return Bypassed() && std::string_view(pair.className) == "JsonDetailedErrorMessage";
+}
+
+// Not a fault of the library: a binary authentication request may carry an empty ticket, and the JSON
+// encoder writes an empty ticket as "ticket":"", which the JSON decoder refuses with "Invalid ticket: ticket
+// is empty." (Tests/Messages/ErrorAndAuthenticationTests.cpp holds both). varnhold-msg shows such a payload
+// as that JSON document, so the form that `decode` answers is one that `encode` refuses: the round trip of
+// fuzz-tool-json-forms does not apply to it. `form` is the compact form, in which the member's text cannot
+// stand inside a string. Input: fuzz/regressions/fuzz-tool-json-forms/authentication-request-empty-ticket.
+inline bool HasEmptyTicket(const HostileTest::Pair& pair, std::string_view form) {
+    return Bypassed() && std::string_view(pair.className) == "AuthenticationRequestMessage" &&
+           form.find(R"("ticket":"")") != std::string_view::npos;
 }
 
 }  // namespace Fuzz::KnownFaults

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@
 #include "varnhold-messages/JSON/StringValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
 #include "JSONTestSupport.h"
+#include "Support/AllocationCounting.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/IllegalReferenceException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
@@ -36,9 +37,6 @@ using JSONTest::NestedArrays;
 using JSONTest::Parse;
 
 namespace {
-
-// Every allocation of the program is counted, so that a test can see how many one operation makes.
-std::atomic<long> allocationCount{0};
 
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -84,35 +82,6 @@ private:
 
 }  // namespace
 
-// The replacements pair malloc with free, as the library's default ones do.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-// The nothrow and array forms must come from the same family, or a sanitizer's own forms would pair with
-// the free above.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    allocationCount.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 TEST(JDOMParser, DecidesTheConformanceSuite) {
     // The outcome for each file the suite leaves to the implementation.
@@ -544,11 +513,11 @@ TEST(JDOMParser, BuildsASmallTreeInOneOrTwoAllocations) {
     const std::string small = R"({"value": true})";
     JSON::JDOMParser parser;
     (void)parser.Parse(small);  // the thread's buffers
-    long before = allocationCount.load();
+    std::optional<TestSupport::AllocationCounting> counting(std::in_place);
     const auto tree = JSON::ObjectValue::Cast(parser.Parse(small));
     bool value = false;
     tree->GetMandatoryMember("value", value);
-    EXPECT_LE(allocationCount.load() - before, 2);
+    EXPECT_LE(counting->GetAllocations(), 2u);
     EXPECT_TRUE(value);
 
     // A large document does not leave its buffers with the thread: the next parse has to make them anew.
@@ -556,7 +525,7 @@ TEST(JDOMParser, BuildsASmallTreeInOneOrTwoAllocations) {
     const std::string fraction = R"({"value": 1.5})";
     (void)parser.Parse(fraction);
     (void)parser.Parse("[" + std::string(1024 * 1024, ' ') + "]");
-    before = allocationCount.load();
+    counting.emplace();
     (void)parser.Parse(fraction);
-    EXPECT_GT(allocationCount.load() - before, 2);
+    EXPECT_GT(counting->GetAllocations(), 2u);
 }

@@ -123,10 +123,10 @@ TEST_F(ObjectValueTest, TakesEveryKindOfName) {
     EXPECT_FALSE(object_->HasMember("coun"));
     EXPECT_EQ(object_->GetMember("absent"), nullptr);
     EXPECT_EQ(JSON::NumberValue::Cast(object_->GetMember("count"))->GetUnsignedInt(), 4294967295u);
-    // Names from outside may be any bytes; the error text stays valid UTF-8.
+    // Names from outside may be any bytes; the error text shows them escaped and stays valid UTF-8.
     unsigned int out = 0;
     ExpectJSONError([&] { object_->GetMandatoryMember(std::string_view("\xFF", 1), out); },
-                    "Mandatory member '\xEF\xBF\xBD' is missing.");
+                    "Mandatory member '\\xff' is missing.");
 }
 
 TEST_F(ObjectValueTest, EnumeratesMembersInDocumentOrder) {

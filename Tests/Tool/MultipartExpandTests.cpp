@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Tool/ToolHelpers.h"
+#include "varnhold-messages/QX/EscapedText.h"
 #include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
@@ -22,14 +23,21 @@ std::string U32(std::uint32_t value) {
     return std::string(bytes, 4);
 }
 
-std::string BinaryMultipart(const std::vector<Part>& parts) {
+// A binary multipart whose parts carry their content types as given, in full.
+std::string BinaryMultipartAsGiven(const std::vector<Part>& parts) {
     std::string bytes = U32(static_cast<std::uint32_t>(parts.size()));
-    for (const auto& [type, content] : parts) {
-        const std::string contentType = kPrefix + type;
+    for (const auto& [contentType, content] : parts) {
         bytes += U32(static_cast<std::uint32_t>(contentType.size())) + contentType;
         bytes += U32(static_cast<std::uint32_t>(content.size())) + content;
     }
     return bytes;
+}
+
+std::string BinaryMultipart(std::vector<Part> parts) {
+    for (auto& [type, content] : parts) {
+        type = kPrefix + type;
+    }
+    return BinaryMultipartAsGiven(parts);
 }
 
 std::string JsonMultipart(const std::vector<Part>& parts) {
@@ -162,6 +170,57 @@ TEST(ToolMultipartExpandTest, FailureNamesThePart) {
         for (const std::string& message : row.messages) {
             EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
         }
+    }
+}
+
+// A part is expanded only under its exact content type, which is how a receiver compares it: the short,
+// other-case and parameterised forms that the command line takes are refused in a payload. The part is the
+// first of part 1, so that the message shows the nested naming; a content type from the payload is shown
+// escaped and cut. The first row is a control that must succeed.
+TEST(ToolMultipartExpandTest, PartsAreExpandedOnlyUnderTheirExactContentType) {
+    const std::string full = kPrefix + "boolean+binary";
+    const std::string didYouMean = "' (content types are compared exactly; did you mean '" + full + "'?).";
+    const std::string oddType = "it's\\\n\x1b[2J\xe2\x80\xae", longType(1000, 'z');
+    struct Case {
+        const char* name;
+        std::string contentType;
+        std::string message;  // empty when the part is expanded
+    };
+    const Case cases[] = {
+        {"exact", full, ""},
+        {"short form", "boolean+binary", "'boolean+binary" + didYouMean},
+        {"short form in capitals", "BOOLEAN+binary", "'BOOLEAN+binary" + didYouMean},
+        {"other case", kPrefix + "Boolean+Binary", "'" + kPrefix + "Boolean+Binary" + didYouMean},
+        {"parameters", full + ";charset=x", "'" + full + ";charset=x" + didYouMean},
+        {"blank after", full + " ", "'" + full + " " + didYouMean},
+        {"unknown", kPrefix + "nothing+binary", "'" + kPrefix + "nothing+binary'."},
+        {"unknown, escaped", oddType, "'" + QX::EscapedText(oddType).ToStdString() + "'."},
+        {"unknown, cut", longType, "'" + QX::EscapedText(longType).ToStdString() + "'."},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const std::string payload =
+            BinaryMultipart({{"boolean+binary", kTrue},
+                             {"multipart+binary", BinaryMultipartAsGiven({{row.contentType, kTrue}})}});
+        const RunResult result = Tool({"decode", "multipart+binary", "--expand"}, payload);
+        if (row.message.empty()) {
+            EXPECT_EQ(result.exitCode, 0) << result.err;
+            EXPECT_NE(
+                result.out.find("{\"parts\":[" + ExpandedPart("boolean+binary", R"({"value":true})") + "]}"),
+                std::string::npos)
+                << result.out;
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err,
+                  "varnhold-msg: decode multipart+binary failed:\n  MessageCodecException: Failed to expand "
+                  "multipart message: part 1.0 has the unknown content type " +
+                      row.message + " [error code -7003, source tools/varnhold-msg/Commands]\n");
+        // Shown escaped and bounded: no control character but the line breaks, and not the whole input.
+        EXPECT_EQ(result.err.find_first_of(std::string("\x00\x01\x1b\x7f\r", 5)), std::string::npos);
+        EXPECT_EQ(result.err.find("\xe2\x80\xae"), std::string::npos);  // U+202E, which reverses text
+        EXPECT_LT(result.err.size(), 600u);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,10 +20,12 @@ namespace ToolTest {
 inline const std::string kProgram = VARNHOLD_MSG_PROGRAM;
 inline const std::string kPrefix = "application/vnd.kolvenmark.varnhold.";
 
-// Runs varnhold-msg with `arguments` and `input` as its standard input.
-inline RunResult Tool(std::vector<std::string> arguments, const std::string& input = "") {
+// Runs varnhold-msg with `arguments` and `input` as its standard input, and with no file that it writes
+// allowed to grow beyond `fileSizeLimit` bytes when one is given.
+inline RunResult Tool(std::vector<std::string> arguments, const std::string& input = "",
+                      std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     arguments.insert(arguments.begin(), kProgram);
-    return RunProgram(arguments, input);
+    return RunProgram(arguments, input, fileSizeLimit);
 }
 
 // Runs a shell command line, for redirections; `'program'` in it is the tool.

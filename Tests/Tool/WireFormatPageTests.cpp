@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "Support/WireFormatExamples.h"
 #include "Tool/ToolHelpers.h"
 
 namespace {
@@ -21,34 +22,13 @@ using namespace ToolTest;
 
 const char* const kPagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
 
-struct Examples {
-    std::map<std::string, std::string> hex;   // by short content type
-    std::map<std::string, std::string> json;  // by short content type
-};
+using Examples = TestSupport::WireFormatExamples;
 
-// The fenced blocks of the page whose kind is hex or json, by content type; text without the final line
-// break. A content type with two blocks of one kind is recorded as a failure.
+// The page's examples; a block that the reader cannot place is a failure.
 Examples ReadExamples(const std::string& page) {
-    Examples examples;
-    std::istringstream lines(page);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("```", 0) != 0) {
-            continue;
-        }
-        std::istringstream info(line.substr(3));
-        std::string kind, type;
-        info >> kind >> type;
-        std::string text;
-        while (std::getline(lines, line) && line.rfind("```", 0) != 0) {
-            text += (text.empty() ? "" : "\n") + line;
-        }
-        if (kind != "hex" && kind != "json") {
-            continue;
-        }
-        auto& blocks = kind == "hex" ? examples.hex : examples.json;
-        EXPECT_FALSE(type.empty()) << "a " << kind << " block without a content type";
-        EXPECT_TRUE(blocks.emplace(type, text).second) << "two " << kind << " blocks for " << type;
+    Examples examples = TestSupport::ReadWireFormatExamples(page);
+    for (const std::string& problem : examples.problems) {
+        ADD_FAILURE() << problem;
     }
     return examples;
 }

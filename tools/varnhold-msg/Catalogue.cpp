@@ -111,6 +111,15 @@ const Catalogue::Entry* Catalogue::Find(std::string_view contentType) const {
     return nullptr;
 }
 
+const Catalogue::Entry* Catalogue::FindExact(std::string_view contentType) const {
+    for (const Entry& entry : entries_) {
+        if (entry.contentType.ToStringView() == contentType) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 std::vector<const Catalogue::Entry*> Catalogue::Suggest(std::string_view contentType) const {
     const std::string wanted = Normalize(contentType);
     const std::string_view wantedType = TypeName(wanted);

@@ -3,11 +3,13 @@
 //
 // Each entry names the content type (as the library's codec answers it for a fresh message), the C++
 // class, the format, and how to make a message and read or write its JSON form (JsonForm). A content type
-// is found from its full text or from its short form after the vendor prefix, case-insensitively and with
-// any parameters after ';' ignored:
+// typed on the command line is found from its full text or from its short form after the vendor prefix,
+// case-insensitively and with any parameters after ';' ignored; one that comes from a payload only from its
+// exact full text, as a receiver using the library compares it:
 //
 //   const Catalogue::Entry* entry = Catalogue::GetInstance().Find("Boolean+Binary; charset=x");
 //   std::unique_ptr<Messages::Message> message = entry->Create();
+//   Catalogue::GetInstance().FindExact("boolean+binary");    // null: a receiver refuses it
 #pragma once
 
 #include <cstddef>
@@ -58,8 +60,13 @@ public:
     // The entries in the order of MessageCatalogue.def.
     const std::vector<Entry>& GetEntries() const noexcept { return entries_; }
 
-    // The entry of `contentType` (full or short form), or null when there is none.
+    // The entry of `contentType` as typed on the command line (full or short form, any case, parameters
+    // ignored), or null when there is none.
     [[nodiscard]] const Entry* Find(std::string_view contentType) const;
+
+    // The entry whose content type is `contentType` byte for byte, or null when there is none. For content
+    // types read from a payload, which a receiver compares exactly.
+    [[nodiscard]] const Entry* FindExact(std::string_view contentType) const;
 
     // The entries whose short forms are close to `contentType`: a few edits away, or sharing the type
     // name as a substring; the closest first, at most MaxSuggestions.

@@ -5,6 +5,7 @@
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
 #include "PayloadText.h"
+#include "varnhold-messages/QX/EscapedText.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
@@ -27,6 +28,31 @@ void CheckConsumed(const QX::MemoryIBinaryChannel& input, std::size_t size, cons
     }
 }
 
+// The catalogue entry of a part's content type. A receiver using the library compares content types
+// exactly, so a part is decoded only under its exact full content type; the command line's short and
+// case-insensitive forms would show a payload as readable that no receiver accepts. Throws
+// MessageCodecException (-7003) naming the part when there is no such entry.
+const Catalogue::Entry& FindPartEntry(const QX::UniString& contentType, const std::string& partLabel) {
+    const Catalogue& catalogue = Catalogue::GetInstance();
+    if (const Catalogue::Entry* entry = catalogue.FindExact(contentType.ToStringView())) {
+        return *entry;
+    }
+    // The content type came from the payload: it is shown escaped and bounded.
+    const QX::UniString shown = QX::EscapedText(contentType);
+    if (const Catalogue::Entry* close = catalogue.Find(contentType.ToStringView())) {
+        throw Messages::MessageCodecException(
+            QX::UniString::Printf("Failed to expand multipart message: part %s has the unknown content type "
+                                  "'%T' (content types are compared exactly; did you mean '%T'?).",
+                                  partLabel.c_str(), shown, close->contentType),
+            kSource, __LINE__);
+    }
+    throw Messages::MessageCodecException(
+        QX::UniString::Printf(
+            "Failed to expand multipart message: part %s has the unknown content type '%T'.",
+            partLabel.c_str(), shown),
+        kSource, __LINE__);
+}
+
 // Decodes all of `payload` into a new message of `entry`'s class.
 std::unique_ptr<Messages::Message> DecodeWhole(const Catalogue::Entry& entry, std::string_view payload) {
     std::unique_ptr<Messages::Message> message = entry.Create();
@@ -44,21 +70,14 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
     for (const auto& part : multipart.GetParts()) {
         const std::string partLabel = label + std::to_string(index++);
         const QX::UniString& contentType = part->GetContentType();
-        const Catalogue::Entry* entry = Catalogue::GetInstance().Find(contentType.ToStringView());
-        if (entry == nullptr) {
-            throw Messages::MessageCodecException(
-                QX::UniString::Printf("Failed to expand multipart message: part %s has the unknown content "
-                                      "type '%T'.",
-                                      partLabel.c_str(), contentType),
-                kSource, __LINE__);
-        }
+        const Catalogue::Entry& entry = FindPartEntry(contentType, partLabel);
         std::unique_ptr<Messages::Message> message;
         try {
             const auto& bytes = part->GetContent();
             message = DecodeWhole(
-                *entry, std::string_view(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
+                entry, std::string_view(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize()));
         } catch (const QXException& failure) {
-            const std::string shortForm(entry->GetShortForm());
+            const std::string shortForm(entry.GetShortForm());
             throw Messages::MessageCodecException(
                 QX::UniString::Printf("Failed to expand multipart message: part %s does not decode as %s.",
                                       partLabel.c_str(), shortForm.c_str()),
@@ -80,8 +99,8 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
             WriteExpanded(writer, *nested, partLabel + ".", depth + 1);
         } else {
             QX::MemoryOBinaryChannel form;
-            entry->writeJsonForm(*message, form);
-            if (entry->jsonFormIsJson) {
+            entry.writeJsonForm(*message, form);
+            if (entry.jsonFormIsJson) {
                 writer.Write(JSON::JDOMParser().Parse(form.GetBytes()));
             } else {
                 writer.Write(QX::UniString(std::string_view(PayloadText::ToBase64(form.GetBytes()))));

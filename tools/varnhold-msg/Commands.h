@@ -39,14 +39,18 @@ public:
     [[nodiscard]] static bool IsMultipart(const Catalogue::Entry& entry);
 
     // Decodes `payload` as a multipart message in `entry`'s format and answers its expanded form: each part
-    // decoded by its own content type (looked up in the catalogue) and shown with its message's JSON form,
+    // decoded by its own content type and shown with its message's JSON form,
     //   {"parts":[{"content-type":"<as in the part>","message":<JSON form>},...]}
     // where a multipart part's message is its expanded form in turn, and a binary+binary part's message is
-    // a string holding its bytes in standard Base64. `pretty` as for Decode. Parts are numbered from 0, a
-    // part of a nested multipart as OUTER.INNER (such as 2.0). Throws what Decode throws for the multipart
-    // itself, and MessageCodecException (-7003):
+    // a string holding its bytes in standard Base64. A part's content type must be a catalogue entry's
+    // exactly (Catalogue::FindExact), as a receiver compares it: the short, other-case and parameterised
+    // forms that the command line takes are refused in a payload. `pretty` as for Decode. Parts are
+    // numbered from 0, a part of a nested multipart as OUTER.INNER (such as 2.0). Throws what Decode throws
+    // for the multipart itself, and MessageCodecException (-7003):
     //   "Failed to expand message: <short form> is not a multipart content type." for another class;
-    //   "Failed to expand multipart message: part N has the unknown content type '<type>'.";
+    //   "Failed to expand multipart message: part N has the unknown content type '<type>'." (the type
+    //   as QX::EscapedText shows it), with " (content types are compared exactly; did you mean '<full
+    //   type>'?)" before the full stop when the command line's lookup would have found it;
     //   "Failed to expand multipart message: part N does not decode as <short form>.", the failure being
     //   its cause (bytes left over after the part's message included);
     //   "Failed to expand multipart message: part N nests multiparts deeper than 32 levels.".

@@ -6,10 +6,12 @@
 //   varnhold-msg encode CONTENT-TYPE [FILE] [-o OUT] [--output-encoding raw|hex|base64]
 //
 // Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use (unknown content type,
-// missing file, bad arguments). On failure nothing is written to the output: the answer is built in
-// memory and written only once the command has succeeded. Raw binary+binary payloads are the exception:
-// they are streamed (BinaryStreams), so an output file is staged and renamed at the end (OutputTarget),
-// and standard output keeps whatever was written before a failure.
+// missing file, bad arguments). Every answer goes out through an OutputTarget: a file given with -o is
+// written to a temporary file beside it that takes its name only once complete, so that the file is whole
+// or untouched whatever fails (a full disk included). The answer is built in memory and written only once
+// the command has succeeded, so nothing reaches standard output on failure either; raw binary+binary
+// payloads are the exception: they are streamed (BinaryStreams), and standard output keeps whatever was
+// written before a failure.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
@@ -26,7 +28,6 @@
 #include "PayloadInput.h"
 #include "Progress.h"
 #include "varnhold-messages/QX/FileIBinaryChannel.h"
-#include "varnhold-messages/QX/FileOBinaryChannel.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/QXException.h"
 #include "varnhold-messages/Version.h"
@@ -95,29 +96,12 @@ std::string ReadInput(const std::string& path) {
     return bytes;
 }
 
-void WriteAll(QX::FileOBinaryChannel& channel, const std::string& bytes) {
+void WriteAll(QX::OBinaryChannel& channel, const std::string& bytes) {
     constexpr std::size_t kBlock = 1024 * 1024;
     for (std::size_t offset = 0; offset < bytes.size(); offset += kBlock) {
         const std::size_t size = std::min(kBlock, bytes.size() - offset);
         channel.Write(bytes.data() + offset, static_cast<unsigned int>(size));
     }
-}
-
-void WriteOutput(const std::string& bytes, const std::string& path) {
-    if (path.empty() || path == "-") {
-        QX::FileOBinaryChannel channel(1);
-        WriteAll(channel, bytes);
-        channel.Flush();
-        return;
-    }
-    std::unique_ptr<QX::FileOBinaryChannel> channel;
-    try {
-        channel = std::make_unique<QX::FileOBinaryChannel>(path.c_str());
-    } catch (const QXException& failure) {
-        throw UsageError("cannot create '" + path + "': " + failure.GetMessage().ToStdString());
-    }
-    WriteAll(*channel, bytes);
-    channel->Close();
 }
 
 void PrintException(const QXException& failure, const char* lead) {
@@ -169,6 +153,15 @@ std::unique_ptr<OutputTarget> OpenOutputTarget(const std::string& path) {
     }
 }
 
+// Writes a finished answer to `path` (standard output when empty or "-"). Throws UsageError when the file
+// cannot be created, and QX::IOException (-7003) when a write, the flush, the fsync, the close or the rename
+// fails; a file named `path` is then as it was.
+void WriteOutput(const std::string& bytes, const std::string& path) {
+    const std::unique_ptr<OutputTarget> output = OpenOutputTarget(path);
+    WriteAll(output->GetChannel(), bytes);
+    output->Commit();
+}
+
 void StreamDecode(const Arguments& arguments) {
     const std::unique_ptr<PayloadInput> input = OpenPayloadInput(arguments.file);
     const std::unique_ptr<OutputTarget> output = OpenOutputTarget(arguments.output);
@@ -194,7 +187,9 @@ CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* descrip
                      "(such as boolean+binary)")
         ->required();
     command->add_option("FILE", arguments.file, "Input file; standard input when absent or '-'");
-    command->add_option("-o,--output", arguments.output, "Output file instead of standard output");
+    command->add_option("-o,--output", arguments.output,
+                        "Output file instead of standard output; replaced only once the answer is complete, "
+                        "left as it was on failure");
     return command;
 }
 
@@ -221,14 +216,16 @@ int main(int argc, char** argv) {
     decode->footer(
         "--expand prints {\"parts\":[{\"content-type\":\"...\",\"message\":<JSON form>},...]}: each part's\n"
         "message in its JSON form, a multipart part expanded in turn, a binary+binary part as a Base64\n"
-        "string. A part whose content type is unknown or whose bytes do not decode fails the command;\n"
-        "the message names the part by its index from 0 (2.0 for the first part of part 2).\n"
+        "string. A part's content type must be exactly one that 'types' lists, as a receiver compares\n"
+        "it (the short and case-insensitive forms are for the command line only). A part whose content\n"
+        "type is not, or whose bytes do not decode, fails the command; the message names the part by its\n"
+        "index from 0 (2.0 for the first part of part 2).\n"
         "\n"
         "binary+binary with raw input is streamed, without the 256 MiB input limit: the payload bytes\n"
-        "are written as they arrive. With -o the file appears only once the payload is complete; on\n"
-        "standard output a failure after part of the payload (input cut short, bytes left over) cannot\n"
-        "take back what was written. On a terminal, a transfer that takes more than a second shows its\n"
-        "progress on standard error.\n"
+        "are written as they arrive. With -o the file appears only once the payload is complete, as for\n"
+        "every command; on standard output a failure after part of the payload (input cut short, bytes\n"
+        "left over) cannot take back what was written. On a terminal, a transfer that takes more than a\n"
+        "second shows its progress on standard error.\n"
         "\n"
         "Exit codes: 0 success, 1 input that cannot be decoded, 2 wrong use.\n");
     decode

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "varnhold-messages/QX/IOException.h"
@@ -34,6 +35,27 @@ extern "C" void RemoveStagedFileAndDie(int signal) {
     std::raise(signal);
 }
 
+// The cleanup signals held back while the staged file is created and recorded, so that an interrupt in
+// between cannot leave a file that the handler does not know of.
+class BlockedSignals final {
+public:
+    BlockedSignals() {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (const int signal : kCleanupSignals) {
+            sigaddset(&blocked, signal);
+        }
+        sigprocmask(SIG_BLOCK, &blocked, &previous_);
+    }
+    BlockedSignals(const BlockedSignals&) = delete;
+    BlockedSignals& operator=(const BlockedSignals&) = delete;
+    // A signal that came meanwhile is delivered now, to the handler.
+    ~BlockedSignals() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+
+private:
+    sigset_t previous_;
+};
+
 void WatchSignals(const std::string& stagedPath) {
     std::memcpy(gStagedPath, stagedPath.c_str(), stagedPath.size() + 1);
     gStaged = 1;
@@ -41,7 +63,11 @@ void WatchSignals(const std::string& stagedPath) {
     action.sa_handler = RemoveStagedFileAndDie;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-        sigaction(kCleanupSignals[i], &action, &gPreviousActions[i]);
+        sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]);
+        // A signal that the caller ignores (nohup for SIGHUP) stays ignored: it cannot end the process.
+        if (gPreviousActions[i].sa_handler != SIG_IGN) {
+            sigaction(kCleanupSignals[i], &action, nullptr);
+        }
     }
 }
 
@@ -57,14 +83,29 @@ void StopWatchingSignals() noexcept {
     throw QX::IOException(QX::UniString::Printf(format, path.c_str(), std::strerror(error)), kSource, line);
 }
 
-// The file that a write to `path` lands in: symbolic links are followed, so that the link stays a link.
+// The file that a write to `path` lands in: symbolic links are followed, so that the link stays a link, a
+// dangling one included (the file is then created where it points, as opening it for writing would).
 std::string ResolveLinks(const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-        return path;
+    constexpr int kMaxLinks = 40;  // as the kernel follows; a longer chain or a loop is left as it is
+    std::string resolved = path;
+    std::vector<char> target(PATH_MAX);
+    for (int links = 0; links < kMaxLinks; ++links) {
+        struct stat status;
+        if (::lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return resolved;
+        }
+        const ssize_t size = ::readlink(resolved.c_str(), target.data(), target.size());
+        if (size <= 0 || static_cast<std::size_t>(size) == target.size()) {
+            return resolved;
+        }
+        std::string next(target.data(), static_cast<std::size_t>(size));
+        const std::size_t slash = resolved.rfind('/');
+        if (next.front() != '/' && slash != std::string::npos) {
+            next.insert(0, resolved, 0, slash + 1);
+        }
+        resolved = std::move(next);
     }
-    std::vector<char> resolved(PATH_MAX);
-    return ::realpath(path.c_str(), resolved.data()) != nullptr ? std::string(resolved.data()) : path;
+    return resolved;
 }
 
 mode_t CurrentUmask() {
@@ -83,6 +124,10 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path) {
     path_ = ResolveLinks(path);
     struct stat status;
     const bool exists = ::stat(path_.c_str(), &status) == 0;
+    // Only a missing file is created; a name that cannot be looked at (a loop of links, say) is refused.
+    if (!exists && errno != ENOENT) {
+        ThrowSystemError("Failed to create file '%s': %s.", path, errno, __LINE__);
+    }
     if (exists && !S_ISREG(status.st_mode)) {
         descriptor_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
         if (descriptor_ < 0) {
@@ -99,12 +144,15 @@ OutputTarget::OutputTarget(const std::string& path) : path_(path) {
         ThrowSystemError("Failed to create file '%s': %s.", path, ENAMETOOLONG, __LINE__);
     }
     std::string staged = path_ + ".varnhold-msg-XXXXXX";
-    descriptor_ = ::mkostemp(staged.data(), O_CLOEXEC);
-    if (descriptor_ < 0) {
-        ThrowSystemError("Failed to create file '%s': %s.", path, errno, __LINE__);
+    {
+        const BlockedSignals blocked;
+        descriptor_ = ::mkostemp(staged.data(), O_CLOEXEC);
+        if (descriptor_ < 0) {
+            ThrowSystemError("Failed to create file '%s': %s.", path, errno, __LINE__);
+        }
+        stagedPath_ = staged;
+        WatchSignals(stagedPath_);
     }
-    stagedPath_ = staged;
-    WatchSignals(stagedPath_);
     // The file gets the permission bits it would have had if it had been created directly.
     ::fchmod(descriptor_, exists ? status.st_mode & 07777 : 0666 & ~CurrentUmask());
     channel_ = std::make_unique<QX::FileOBinaryChannel>(descriptor_);
@@ -119,6 +167,11 @@ OutputTarget::~OutputTarget() {
 void OutputTarget::Commit() {
     try {
         channel_->Flush();
+        // The bytes reach the disk before the name does, so that a crash right after the rename cannot
+        // leave an empty or cut file under the name.
+        if (!stagedPath_.empty() && ::fsync(descriptor_) != 0) {
+            ThrowSystemError("Failed to write file '%s': %s.", path_, errno, __LINE__);
+        }
         if (descriptor_ >= 0) {
             const int descriptor = descriptor_;
             descriptor_ = -1;

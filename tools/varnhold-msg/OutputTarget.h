@@ -1,4 +1,5 @@
-// OutputTarget: where a streamed answer goes, so that a failure halfway leaves no half-written file behind.
+// OutputTarget: where every answer of varnhold-msg goes, so that a failure halfway (a full disk, a cut
+// input, an interrupt) leaves no half-written file behind: a file given with -o is whole or untouched.
 //
 // For a regular file (or a name not taken yet) the answer is written to a temporary file beside it, which
 // takes the file's name only when Commit is called; otherwise the temporary file is removed, also when the
@@ -31,9 +32,11 @@ public:
 
     QX::OBinaryChannel& GetChannel() noexcept { return *channel_; }
 
-    // Flushes the answer and, for a staged file, gives it its name (an existing file keeps its permission
-    // bits). Throws QX::IOException (-7003) when the bytes cannot be written or the file cannot be renamed;
-    // the temporary file is then removed and an existing file is unchanged.
+    // Flushes the answer and, for a staged file, makes it durable (fsync) and gives it its name (an existing
+    // file keeps its permission bits). Throws QX::IOException (-7003) when a write, the flush, the fsync,
+    // the close or the rename fails; the temporary file is then removed and an existing file is unchanged.
+    // A write that fails before Commit throws from GetChannel()'s Write likewise; the destructor then
+    // removes the temporary file.
     void Commit();
 
 private:

@@ -33,11 +33,7 @@ public:
 
 private:
     friend class Detail::TreeAccess;
-    ArrayValue(Detail::Document* document, Value* const* items, std::uint32_t size) noexcept
-        : Value(ArrayType, document), size_(size), items_(items) {}
-
-    std::uint32_t size_;
-    Value* const* items_;
+    ArrayValue() = default;  // trivial, see Value
 };
 
 }  // namespace JSON

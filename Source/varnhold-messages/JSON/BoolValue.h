@@ -19,13 +19,11 @@ public:
                    : QX::Ref<BoolValue, QX::Counter>();
     }
 
-    [[nodiscard]] bool Get() const noexcept { return value_; }
+    [[nodiscard]] bool Get() const noexcept { return form_ != 0; }
 
 private:
     friend class Detail::TreeAccess;
-    BoolValue(Detail::Document* document, bool value) noexcept : Value(BoolType, document), value_(value) {}
-
-    bool value_;
+    BoolValue() = default;  // trivial, see Value
 };
 
 }  // namespace JSON

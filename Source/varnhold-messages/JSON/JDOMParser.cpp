@@ -1,7 +1,9 @@
 // The parser. A plain document of up to 64 KiB is read in one pass that builds its tree directly (see
-// Detail/SmallDocument.h). Any other document, and every document that is refused, goes to simdjson's DOM
-// parser, which checks the text and builds its tape; the tree is then built from the tape's elements into
-// one arena per document, level by level with an explicit stack (never recursively).
+// Detail/SmallDocument.h); a larger one in two passes that bound its memory (see Detail/LargeDocument.h).
+// Any other document, and every document that is refused, goes to simdjson's DOM parser, which checks the
+// text and builds its tape; the tree is then built from the tape's elements into the document's block,
+// level by level with an explicit stack (never recursively). The limits in effect (QX::GetLimits) are read
+// once per parse.
 #include "varnhold-messages/JSON/JDOMParser.h"
 
 #include <simdjson.h>
@@ -14,10 +16,13 @@
 #include <new>
 #include <vector>
 
+#include "varnhold-messages/JSON/Detail/LargeDocument.h"
 #include "varnhold-messages/JSON/Detail/SmallDocument.h"
 #include "varnhold-messages/JSON/Detail/Tree.h"
 #include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/QX/EscapedText.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/Limits.h"
 
 namespace JSON {
 namespace {
@@ -34,37 +39,33 @@ constexpr std::size_t RetainedCapacity = 256 * 1024;
 constexpr std::size_t InitialCapacity = 4096;
 // How far beyond the bytes that have arrived the buffer is made ready for more.
 constexpr std::size_t ReadAhead = 64 * 1024;
-// simdjson refuses a non-empty container at its own max_depth level but accepts an empty one there, so it
-// is configured one level deeper and the builder applies MaxNestingDepth exactly.
-constexpr std::size_t SimdjsonMaxDepth = JDOMParser::MaxNestingDepth + 1;
-// The first block of a tree's arena is sized from the text; later blocks double. A tree takes a few times
-// the size of its text; a small document then needs one allocation, a large one a few.
-constexpr std::size_t FirstBlockPerByte = 4;
-constexpr std::size_t FirstBlockExtra = 128;
-constexpr std::size_t FirstBlockLimit = 1024 * 1024;
-
-static_assert(JDOMParser::MaxDocumentSize <= std::numeric_limits<std::uint32_t>::max(),
+static_assert(QX::Limits::MaxJsonDocumentSizeCeiling <= std::numeric_limits<std::uint32_t>::max(),
               "sizes and counts of a tree are held in 32 bits");
+static_assert(JDOMParser::MaxDocumentSize == QX::Limits::DefaultMaxJsonDocumentSize &&
+              JDOMParser::MaxNestingDepth == QX::Limits::DefaultMaxJsonNestingDepth);
 
 // One open array or object while the tree is built.
 struct Frame {
     simdjson::dom::array::iterator nextItem;
     simdjson::dom::object::iterator nextMember;
-    Value** items = nullptr;
-    TreeAccess::Member* members = nullptr;
-    ObjectValue* object = nullptr;  // null for an array
+    Detail::Slot* items = nullptr;
+    TreeAccess::Member* members = nullptr;  // null for an array
     std::uint32_t index = 0;
     std::uint32_t size = 0;
 };
 
 struct ThreadState {
-    simdjson::dom::parser parser{JDOMParser::MaxDocumentSize};
+    // Its largest document and its depth limit follow the limits in effect (see PrepareSimdjson).
+    simdjson::dom::parser parser{0};
     // The text with SIMDJSON_PADDING bytes after bufferSize.
     std::unique_ptr<char[]> buffer;
     std::size_t bufferSize = 0;
     std::vector<Frame> frames;
     Detail::SmallDocumentStacks smallDocument;
+    Detail::LargeDocumentState largeDocument;
     bool busy = false;
+    // Whether the state took memory for a large document, which the thread then does not keep.
+    bool large = false;
 };
 
 // The thread's state is reached through plain thread-local values of the initial-exec model, a load
@@ -109,12 +110,13 @@ public:
     StateLease& operator=(const StateLease&) = delete;
     ~StateLease() {
         state_->busy = false;
-        if (state_->parser.capacity() > RetainedCapacity) {
-            state_->parser = simdjson::dom::parser(JDOMParser::MaxDocumentSize);
-        }
-        if (state_->bufferSize > RetainedCapacity) {
-            state_->buffer.reset();
-            state_->bufferSize = 0;
+        const Detail::SmallDocumentStacks& stacks = state_->smallDocument;
+        if (own_ == nullptr && (state_->large || state_->parser.capacity() > RetainedCapacity ||
+                                stacks.items.capacity() * sizeof(Detail::Slot) > RetainedCapacity ||
+                                stacks.members.capacity() * sizeof(TreeAccess::Member) > RetainedCapacity)) {
+            // Everything goes: the buffers, and the stacks a large document may have grown.
+            threadStateOwner.state.reset();
+            threadState = nullptr;
         }
     }
     ThreadState& Get() noexcept { return *state_; }
@@ -135,19 +137,24 @@ private:
                         Source, __LINE__);
 }
 
-[[noreturn]] void ThrowTooLarge() {
+[[noreturn]] void ThrowTooLarge(const QX::Limits& limits) {
     throw JSONException(QX::UniString::Printf("Failed to parse JSON: the document is larger than %u bytes.",
-                                              static_cast<unsigned long long>(JDOMParser::MaxDocumentSize)),
+                                              static_cast<unsigned long long>(limits.maxJsonDocumentSize)),
                         Source, __LINE__);
 }
 
-// Makes room for `size` bytes of text (and the padding) and keeps the first `keep` bytes.
-void ReserveBuffer(ThreadState& state, std::size_t size, std::size_t keep) {
+// Makes room for `size` bytes of text (and the padding) and keeps the first `keep` bytes. The buffer grows
+// by half, never beyond one byte more than the largest document.
+void ReserveBuffer(ThreadState& state, std::size_t size, std::size_t keep, const QX::Limits& limits) {
     if (state.buffer != nullptr && size <= state.bufferSize) {
         return;
     }
-    const std::size_t newSize = std::min(std::max({size, state.bufferSize * 2, InitialCapacity}),
-                                         std::max(size, JDOMParser::MaxDocumentSize + 1));
+    if (size > RetainedCapacity) {
+        state.large = true;
+    }
+    const std::size_t newSize =
+        std::min(std::max({size, state.bufferSize + state.bufferSize / 2, InitialCapacity}),
+                 std::max(size, limits.maxJsonDocumentSize + 1));
     std::unique_ptr<char[]> buffer(new char[newSize + simdjson::SIMDJSON_PADDING]);
     if (keep != 0) {
         std::memcpy(buffer.get(), state.buffer.get(), keep);
@@ -157,10 +164,10 @@ void ReserveBuffer(ThreadState& state, std::size_t size, std::size_t keep) {
 }
 
 // Reads the channel to its end into the state's buffer; answers the number of bytes.
-std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
+std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state, const QX::Limits& limits) {
     const std::string_view window = channel.GetWindow();
-    if (window.size() > JDOMParser::MaxDocumentSize) {
-        ThrowTooLarge();
+    if (window.size() > limits.maxJsonDocumentSize) {
+        ThrowTooLarge(limits);
     }
     // What a channel says is still to come may be what a peer announced: it never makes the parser reserve
     // more than a step ahead of the bytes that have arrived.
@@ -170,7 +177,7 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
         expected = std::max<std::size_t>(expected, std::min<std::size_t>(available, expected + ReadAhead));
     }
     // One byte more than expected, so that the read answering the end finds room and needs no growth.
-    ReserveBuffer(state, expected + 1, 0);
+    ReserveBuffer(state, expected + 1, 0, limits);
     std::size_t size = window.size();
     if (size != 0) {
         std::memcpy(state.buffer.get(), window.data(), size);
@@ -178,7 +185,7 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
     }
     for (;;) {
         if (size == state.bufferSize) {
-            ReserveBuffer(state, size + 1, size);
+            ReserveBuffer(state, size + 1, size, limits);
         }
         const std::size_t room = std::min<std::size_t>(state.bufferSize - size, UINT_MAX);
         const unsigned int count =
@@ -187,109 +194,119 @@ std::size_t ReadChannel(QX::IBinaryChannel& channel, ThreadState& state) {
             return size;
         }
         size += count;
-        if (size > JDOMParser::MaxDocumentSize) {
-            ThrowTooLarge();
+        if (size > limits.maxJsonDocumentSize) {
+            ThrowTooLarge(limits);
         }
     }
 }
 
 class TreeBuilder final {
 public:
-    TreeBuilder(Document& document, std::vector<Frame>& frames) noexcept
-        : document_(document), frames_(frames) {}
+    TreeBuilder(Document& document, std::vector<Frame>& frames, unsigned int maxDepth) noexcept
+        : document_(document), frames_(frames), maxDepth_(maxDepth) {}
 
     Value* Build(simdjson::dom::element root) {
         frames_.clear();
-        Value* result = MakeNode(root);
+        auto* slot = static_cast<Detail::Slot*>(Allocate(sizeof(Detail::Slot)));
+        MakeNode(root, *slot);
         while (!frames_.empty()) {
             Frame& frame = frames_.back();
             if (frame.index == frame.size) {
-                if (frame.object != nullptr) {
-                    CompleteObject(*frame.object);
+                if (frame.members != nullptr) {
+                    if (const TreeAccess::Member* duplicate =
+                            TreeAccess::CompleteMembers(frame.members, frame.size)) {
+                        Detail::ThrowDuplicateMemberName(*duplicate);
+                    }
                 }
                 frames_.pop_back();
                 continue;
             }
             const std::uint32_t index = frame.index++;
             // MakeNode may push a frame and so move `frame`: take what is needed from it first.
-            if (frame.object == nullptr) {
+            if (frame.members == nullptr) {
                 const simdjson::dom::element item = *frame.nextItem;
                 ++frame.nextItem;
-                Value** slot = frame.items + index;
-                *slot = MakeNode(item);
+                MakeNode(item, frame.items[index]);
             } else {
                 const simdjson::dom::key_value_pair pair = *frame.nextMember;
                 ++frame.nextMember;
-                TreeAccess::Member* member = frame.members + index;
-                member->name = CopyText(pair.key);
-                member->nameSize = static_cast<std::uint32_t>(pair.key.size());
-                member->value = MakeNode(pair.value);
+                TreeAccess::Member& member = frame.members[index];
+                member.name = CopyText(pair.key);
+                member.nameSize = static_cast<std::uint32_t>(pair.key.size());
+                MakeNode(pair.value, member.value);
             }
         }
-        return result;
+        return &TreeAccess::NodeIn(*slot);
     }
 
 private:
-    // The node for `element`; an array or object with items or members gets a frame that fills them.
-    Value* MakeNode(simdjson::dom::element element) {
+    // The node for `element` in `slot`; an array or object with items or members gets a frame that fills
+    // them.
+    void MakeNode(simdjson::dom::element element, Detail::Slot& slot) {
         switch (element.type()) {
             case simdjson::dom::element_type::ARRAY: {
                 CheckDepth();
                 const simdjson::dom::array array = element.get_array().value_unsafe();
                 const std::uint32_t size = Count(array);
-                Value** items = nullptr;
-                ArrayValue* node = TreeAccess::NewArray(document_, size, items);
+                auto* items = static_cast<Detail::Slot*>(Allocate(TreeAccess::ItemsBytes(size)));
+                TreeAccess::MakeArray(slot, size, document_, items);
+                TreeAccess::Place(document_, slot);
                 if (size != 0) {
                     Frame& frame = frames_.emplace_back();
                     frame.nextItem = array.begin();
                     frame.items = items;
                     frame.size = size;
                 }
-                return node;
+                return;
             }
             case simdjson::dom::element_type::OBJECT: {
                 CheckDepth();
                 const simdjson::dom::object object = element.get_object().value_unsafe();
                 const std::uint32_t size = Count(object);
-                TreeAccess::Member* members = nullptr;
-                ObjectValue* node = TreeAccess::NewObject(document_, size, members);
+                auto* members = static_cast<TreeAccess::Member*>(Allocate(TreeAccess::MembersBytes(size)));
+                TreeAccess::MakeObject(slot, size, document_, members);
+                TreeAccess::Place(document_, slot);
                 if (size != 0) {
                     Frame& frame = frames_.emplace_back();
                     frame.nextMember = object.begin();
                     frame.members = members;
-                    frame.object = node;
                     frame.size = size;
                 }
-                return node;
+                return;
             }
             case simdjson::dom::element_type::INT64:
-                return TreeAccess::New<NumberValue>(document_, element.get_int64().value_unsafe());
+                TreeAccess::MakeNumber(slot, element.get_int64().value_unsafe());
+                return;
             case simdjson::dom::element_type::UINT64: {
                 // Integers that fit are always signed, so that each value has one representation.
                 const std::uint64_t value = element.get_uint64().value_unsafe();
                 if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-                    return TreeAccess::New<NumberValue>(document_, static_cast<std::int64_t>(value));
+                    TreeAccess::MakeNumber(slot, static_cast<std::int64_t>(value));
+                } else {
+                    TreeAccess::MakeNumber(slot, value);
                 }
-                return TreeAccess::New<NumberValue>(document_, value);
+                return;
             }
             case simdjson::dom::element_type::DOUBLE:
-                return TreeAccess::New<NumberValue>(document_, element.get_double().value_unsafe());
+                TreeAccess::MakeNumber(slot, element.get_double().value_unsafe());
+                return;
             case simdjson::dom::element_type::STRING: {
                 const std::string_view text = element.get_string().value_unsafe();
-                return TreeAccess::New<StringValue>(document_, CopyText(text),
-                                                    static_cast<std::uint32_t>(text.size()));
+                TreeAccess::MakeString(slot, CopyText(text), static_cast<std::uint32_t>(text.size()));
+                return;
             }
             case simdjson::dom::element_type::BOOL:
-                return TreeAccess::New<BoolValue>(document_, element.get_bool().value_unsafe());
+                TreeAccess::MakeBool(slot, element.get_bool().value_unsafe());
+                return;
             case simdjson::dom::element_type::NULL_VALUE:
                 break;
         }
-        return TreeAccess::New<NullValue>(document_);
+        TreeAccess::MakeNull(slot);
     }
 
     // A new array or object lies inside every open one.
     void CheckDepth() const {
-        if (frames_.size() >= JDOMParser::MaxNestingDepth) {
+        if (frames_.size() >= maxDepth_) {
             ThrowParseError(simdjson::DEPTH_ERROR);
         }
     }
@@ -307,57 +324,90 @@ private:
         return static_cast<std::uint32_t>(size);
     }
 
+    // The block holds any tree of the text (see BlockSize): running out of it is a fault of this code.
+    void* Allocate(std::size_t size) {
+        void* nodes = document_.AllocateNodes(size);
+        if (nodes == nullptr) {
+            throw std::bad_alloc();
+        }
+        return nodes;
+    }
+
     const char* CopyText(std::string_view text) {
         char* copy = document_.AllocateText(text.size());
+        if (copy == nullptr) {
+            throw std::bad_alloc();
+        }
         if (!text.empty()) {
             std::memcpy(copy, text.data(), text.size());
         }
         return copy;
     }
 
-    void CompleteObject(ObjectValue& object) {
-        const TreeAccess::Member* duplicate = TreeAccess::CompleteObject(document_, object);
-        if (duplicate != nullptr) {
-            throw JSONException(QX::UniString::Printf("Failed to parse JSON: duplicate member name '%T'.",
-                                                      QX::UniString::FromValidUTF8(std::string_view(
-                                                          duplicate->name, duplicate->nameSize))),
-                                Source, __LINE__);
-        }
-    }
-
     Document& document_;
     std::vector<Frame>& frames_;
+    unsigned int maxDepth_;
 };
 
-// Parses `size` bytes of the state's buffer (padding included after them).
-QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size) {
-    std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
-    if (size <= Detail::SmallDocumentLimit) {
-        Document* document = Document::Create(size * FirstBlockPerByte + FirstBlockExtra);
-        QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
-        if (Value* tree = Detail::ParseSmallDocument(*document, state.buffer.get(), size, state.smallDocument)) {
-            return QX::Ref<Value, QX::Counter>(owner, tree);
-        }
-        // Not a document the fast path takes, or one it leaves to the full parser to refuse.
+// Makes the thread's simdjson parser take documents up to the limits in effect.
+void PrepareSimdjson(ThreadState& state, const QX::Limits& limits) {
+    // simdjson refuses a non-empty container at its own max_depth level but accepts an empty one there, so
+    // it is configured one level deeper and the builder applies the nesting limit exactly.
+    const std::size_t depth = std::size_t(limits.maxJsonNestingDepth) + 1;
+    // (A parser's largest document is set when it is made: simdjson's setter of it misbehaves.)
+    const std::size_t largest =
+        std::max(limits.maxJsonDocumentSize, simdjson::dom::MINIMAL_DOCUMENT_CAPACITY);
+    if (state.parser.max_capacity() != largest) {
+        state.parser = simdjson::dom::parser(largest);
     }
-    if (state.parser.capacity() == 0) {
-        // A fresh parser takes its depth limit from its first allocation.
-        const simdjson::error_code error = state.parser.allocate(InitialCapacity, SimdjsonMaxDepth);
+    if (state.parser.capacity() == 0 || state.parser.max_depth() != depth) {
+        // A parser takes its depth limit from an allocation.
+        const simdjson::error_code error =
+            state.parser.allocate(std::max(state.parser.capacity(), InitialCapacity), depth);
         if (error != simdjson::SUCCESS) {
             ThrowParseError(error);
         }
     }
+}
+
+// Parses `size` bytes of text with simdjson and builds its tree: for the documents the other paths leave
+// to it, and to name the reason of a refusal. `padded` is the text followed by SIMDJSON_PADDING bytes.
+QX::Ref<Value, QX::Counter> ParseFully(ThreadState& state, const char* padded, std::size_t size,
+                                       const QX::Limits& limits) {
+    PrepareSimdjson(state, limits);
     simdjson::dom::element root;
-    const simdjson::error_code error = state.parser.parse(state.buffer.get(), size, false).get(root);
+    const simdjson::error_code error = state.parser.parse(padded, size, false).get(root);
     if (error != simdjson::SUCCESS) {
         ThrowParseError(error);
     }
-    Document* document =
-        Document::Create(std::min(size * FirstBlockPerByte + FirstBlockExtra, FirstBlockLimit));
+    Document* document = Document::Create(Detail::SmallDocumentBlockSize(size));
     // The reference owns the document from here on, also when building fails.
     QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
-    Value* tree = TreeBuilder(*document, state.frames).Build(root);
+    Value* tree = TreeBuilder(*document, state.frames, limits.maxJsonNestingDepth).Build(root);
     return QX::Ref<Value, QX::Counter>(owner, tree);
+}
+
+// Parses `size` bytes of the state's buffer (padding included after them).
+QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size, const QX::Limits& limits) {
+    std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+    if (size <= Detail::SmallDocumentLimit) {
+        Document* document = Document::Create(Detail::SmallDocumentBlockSize(size));
+        QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
+        if (Value* tree = Detail::ParseSmallDocument(*document, state.buffer.get(), size,
+                                                     limits.maxJsonNestingDepth, state.smallDocument)) {
+            return QX::Ref<Value, QX::Counter>(owner, tree);
+        }
+        // Not a document the fast path takes, or one it leaves to the full parser to refuse.
+    } else {
+        state.large = true;
+        QX::Ref<Value, QX::Counter> tree = Detail::ParseLargeDocument(
+            state.buffer.get(), size, limits.maxJsonNestingDepth, state.largeDocument);
+        if (!tree.IsNull()) {
+            return tree;
+        }
+        state.largeDocument = Detail::LargeDocumentState();  // its counts are of no use to simdjson
+    }
+    return ParseFully(state, state.buffer.get(), size, limits);
 }
 
 }  // namespace
@@ -369,22 +419,59 @@ QX::Ref<Value, QX::Counter> JDOMParser::Parse(QX::IBinaryChannel& channel, bool 
         QX_THROW(QX::IllegalArgumentException, Source,
                  "Invalid parser mode: only strict parsing is supported.");
     }
+    const QX::Limits limits = QX::GetLimits();
     StateLease lease;
-    const std::size_t size = ReadChannel(channel, lease.Get());
-    return ParseBuffer(lease.Get(), size);
+    ThreadState& state = lease.Get();
+    const std::size_t size = ReadChannel(channel, state, limits);
+    if (size > Detail::SmallDocumentLimit && state.bufferSize - size > size / 16) {
+        // The buffer grew ahead of the bytes: while the tree is built beside it, it holds no more than the
+        // text (the copy is made before the tree takes its memory).
+        std::unique_ptr<char[]> fitting(new char[size + simdjson::SIMDJSON_PADDING]);
+        std::memcpy(fitting.get(), state.buffer.get(), size);
+        state.buffer = std::move(fitting);
+        state.bufferSize = size;
+    }
+    return ParseBuffer(state, size, limits);
 }
 
 QX::Ref<Value, QX::Counter> JDOMParser::Parse(std::string_view text) {
-    if (text.size() > MaxDocumentSize) {
-        ThrowTooLarge();
+    const QX::Limits limits = QX::GetLimits();
+    if (text.size() > limits.maxJsonDocumentSize) {
+        ThrowTooLarge(limits);
     }
     StateLease lease;
     ThreadState& state = lease.Get();
-    ReserveBuffer(state, text.size(), 0);
+    if (text.size() > Detail::SmallDocumentLimit) {
+        // Large documents are read in place, without a copy, unless they go to simdjson.
+        state.large = true;
+        QX::Ref<Value, QX::Counter> tree = Detail::ParseLargeDocument(
+            text.data(), text.size(), limits.maxJsonNestingDepth, state.largeDocument);
+        if (!tree.IsNull()) {
+            return tree;
+        }
+        state.largeDocument = Detail::LargeDocumentState();  // its counts are of no use to simdjson
+        ReserveBuffer(state, text.size(), 0, limits);
+        std::memcpy(state.buffer.get(), text.data(), text.size());
+        std::memset(state.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+        return ParseFully(state, state.buffer.get(), text.size(), limits);
+    }
+    ReserveBuffer(state, text.size(), 0, limits);
     if (!text.empty()) {
         std::memcpy(state.buffer.get(), text.data(), text.size());
     }
-    return ParseBuffer(state, text.size());
+    return ParseBuffer(state, text.size(), limits);
 }
+
+namespace Detail {
+
+void ThrowDuplicateMemberName(const TreeAccess::Member& member) {
+    // The name comes from the input: shown escaped and cut short.
+    throw JSONException(
+        QX::UniString::Printf("Failed to parse JSON: duplicate member name '%T'.",
+                              QX::EscapedText(std::string_view(member.name, member.nameSize))),
+        Source, __LINE__);
+}
+
+}  // namespace Detail
 
 }  // namespace JSON

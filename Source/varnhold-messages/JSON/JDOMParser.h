@@ -9,6 +9,16 @@
 // parser holds no state of its own (each thread keeps its parsing buffers), so parsers are cheap to create,
 // and different threads may parse at the same time.
 //
+// Memory: while a document of n bytes that is accepted is parsed, the heap holds at most 10 n bytes plus
+// a fixed 16 MiB for it (its text read from a channel, the parsing buffers and the tree), whatever the
+// shape of the document; its tree takes at most 8.5 n bytes plus a little, for as long as it lives.
+// (Documents of more than 64 KiB are read in two passes over the text so that no second copy of the
+// document is held beside the tree.) A refused document may take more while the reason is determined:
+// up to about 15 n bytes, or 23 n bytes for one refused for a container one level beyond the nesting limit.
+//
+// Limits: the document size and nesting limits in effect are those of QX::GetLimits(), read once when a
+// parse starts; the constants below are their defaults.
+//
 //   JSON::JDOMParser parser;
 //   QX::Ref<JSON::Value, QX::Counter> tree = parser.Parse(input, false);
 //   QX::Ref<JSON::ObjectValue, QX::Counter> object = JSON::ObjectValue::Cast(tree);
@@ -20,18 +30,21 @@
 #include "varnhold-messages/JSON/Value.h"
 #include "varnhold-messages/QX/Export.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/Limits.h"
 
 namespace JSON {
 
 class VARNHOLD_EXPORT JDOMParser final {
 public:
-    // Security limit: the deepest nesting of arrays and objects accepted, so that hostile input cannot
-    // make the parser or the code walking a tree exhaust memory or stack. The depth of a value is the
-    // number of arrays and objects around and including it: 7 has depth 0, [] depth 1, {"a": [7]} depth 2.
-    static constexpr unsigned int MaxNestingDepth = 1024;
-    // Security limit: the largest document accepted, in bytes, so that a peer cannot make the parser hold
-    // unbounded memory (a tree and the parsing buffers take several times the size of the text).
-    static constexpr std::size_t MaxDocumentSize = 64 * 1024 * 1024;
+    // Security limit (default; QX::Limits::maxJsonNestingDepth is the one in effect): the deepest nesting of
+    // arrays and objects accepted, so that hostile input cannot make the parser or the code walking a tree
+    // exhaust memory or stack. The depth of a value is the number of arrays and objects around and
+    // including it: 7 has depth 0, [] depth 1, {"a": [7]} depth 2.
+    static constexpr unsigned int MaxNestingDepth = QX::Limits::DefaultMaxJsonNestingDepth;
+    // Security limit (default; QX::Limits::maxJsonDocumentSize is the one in effect): the largest document
+    // accepted, in bytes, so that a peer cannot make the parser hold unbounded memory (the parse holds up to
+    // 10 times the size of the text, see above).
+    static constexpr std::size_t MaxDocumentSize = QX::Limits::DefaultMaxJsonDocumentSize;
 
     JDOMParser() noexcept;
 
@@ -40,8 +53,9 @@ public:
     // Throws QX::IllegalArgumentException "Invalid parser mode: only strict parsing is supported." (-50)
     // when `flag` is true (nothing is read then);
     // JSON::JSONException "Failed to parse JSON: <reason>." (-7003) when the text is not accepted, among
-    // others "Failed to parse JSON: duplicate member name '<name>'." and
-    // "Failed to parse JSON: the document is larger than 67108864 bytes.";
+    // others "Failed to parse JSON: duplicate member name '<name>'." (the name escaped and cut short by
+    // QX::EscapedText) and "Failed to parse JSON: the document is larger than 67108864 bytes." (the
+    // document size limit in effect);
     // and what the channel raises (such as QX::IOException). After a failure the channel may have been
     // read partly or wholly.
     [[nodiscard]] QX::Ref<Value, QX::Counter> Parse(QX::IBinaryChannel& channel, bool flag);

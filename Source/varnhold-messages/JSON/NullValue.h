@@ -21,7 +21,7 @@ public:
 
 private:
     friend class Detail::TreeAccess;
-    explicit NullValue(Detail::Document* document) noexcept : Value(NullType, document) {}
+    NullValue() = default;  // trivial, see Value
 };
 
 }  // namespace JSON

@@ -48,7 +48,7 @@ std::uint64_t NumberValue::GetUnsignedInt64() const {
 }
 
 std::int64_t NumberValue::GetInt64() const {
-    switch (representation_) {
+    switch (static_cast<Representation>(form_)) {
         case Representation::Signed:
             return signed_;
         case Representation::Unsigned:
@@ -61,7 +61,7 @@ std::int64_t NumberValue::GetInt64() const {
 }
 
 double NumberValue::GetDouble() const {
-    switch (representation_) {
+    switch (static_cast<Representation>(form_)) {
         case Representation::Double:
             return double_;
         case Representation::Signed: {

@@ -30,7 +30,9 @@ public:
     }
 
     // True when the number was written without fraction and exponent.
-    [[nodiscard]] bool IsInteger() const noexcept { return representation_ != Representation::Double; }
+    [[nodiscard]] bool IsInteger() const noexcept {
+        return static_cast<Representation>(form_) != Representation::Double;
+    }
 
     // Throws JSON::JSONException "Number is not an integer." for a number with a fraction or exponent, and
     // "Number is out of range for unsigned int." for a negative one or one above 4294967295 (-7003).
@@ -48,21 +50,10 @@ public:
 
 private:
     friend class Detail::TreeAccess;
+    // What form_ holds: which of signed_, unsigned_ and double_ is the number.
     enum class Representation : unsigned char { Signed, Unsigned, Double };
 
-    NumberValue(Detail::Document* document, std::int64_t value) noexcept
-        : Value(NumberType, document), representation_(Representation::Signed), signed_(value) {}
-    NumberValue(Detail::Document* document, std::uint64_t value) noexcept
-        : Value(NumberType, document), representation_(Representation::Unsigned), unsigned_(value) {}
-    NumberValue(Detail::Document* document, double value) noexcept
-        : Value(NumberType, document), representation_(Representation::Double), double_(value) {}
-
-    Representation representation_;
-    union {
-        std::int64_t signed_;
-        std::uint64_t unsigned_;
-        double double_;
-    };
+    NumberValue() = default;  // trivial, see Value
 };
 
 }  // namespace JSON

@@ -9,15 +9,16 @@
 #include "varnhold-messages/JSON/JSONException.h"
 #include "varnhold-messages/JSON/NumberValue.h"
 #include "varnhold-messages/JSON/StringValue.h"
+#include "varnhold-messages/QX/EscapedText.h"
 
 namespace JSON {
 namespace {
 
 constexpr const char* Source = "JSON/ObjectValue";
 
-// The name for a message; names from callers may be any bytes.
+// The name for a message; names from callers may be any bytes, so they are shown escaped and cut short.
 QX::UniString NameText(std::string_view name) {
-    return QX::UniString::FromUTF8Lossy(name);
+    return QX::EscapedText(name);
 }
 
 [[noreturn]] void ThrowMemberError(const char* format, std::string_view name, unsigned int line) {
@@ -26,6 +27,15 @@ QX::UniString NameText(std::string_view name) {
 
 std::string_view NameOf(const Detail::TreeAccess::Member& member) noexcept {
     return std::string_view(member.name, member.nameSize);
+}
+
+const Value& ValueOf(const Detail::TreeAccess::Member& member) noexcept {
+    return Detail::TreeAccess::GetValue(member);
+}
+
+QX::Ref<Value, QX::Counter> Reference(const ObjectValue& object,
+                                      const Detail::TreeAccess::Member& member) noexcept {
+    return Detail::TreeAccess::MakeReference(object, Detail::TreeAccess::GetValue(member));
 }
 
 std::uint64_t MandatoryUnsigned(const Value& value, std::string_view name, std::uint64_t maximum,
@@ -48,21 +58,26 @@ std::uint64_t MandatoryUnsigned(const Value& value, std::string_view name, std::
 }  // namespace
 
 const ObjectValue::Member* ObjectValue::Find(std::string_view name) const noexcept {
-    if (sortedIndexes_ == nullptr) {
+    if (size_ == 0) {
+        return nullptr;
+    }
+    const Member* members = Detail::TreeAccess::GetMembers(*this);
+    const std::uint32_t* sortedIndexes = Detail::TreeAccess::GetSortedIndexes(*this);
+    if (sortedIndexes == nullptr) {
         for (std::uint32_t i = 0; i < size_; ++i) {
-            if (Detail::NameEqual(members_[i].name, members_[i].nameSize, name)) {
-                return &members_[i];
+            if (Detail::NameEqual(members[i].name, members[i].nameSize, name)) {
+                return &members[i];
             }
         }
         return nullptr;
     }
-    const std::uint32_t* end = sortedIndexes_ + size_;
+    const std::uint32_t* end = sortedIndexes + size_;
     const std::uint32_t* found =
-        std::lower_bound(sortedIndexes_, end, name, [this](std::uint32_t index, std::string_view key) {
-            return Detail::NameLess(NameOf(members_[index]), key);
+        std::lower_bound(sortedIndexes, end, name, [members](std::uint32_t index, std::string_view key) {
+            return Detail::NameLess(NameOf(members[index]), key);
         });
-    if (found != end && Detail::NameEqual(members_[*found].name, members_[*found].nameSize, name)) {
-        return &members_[*found];
+    if (found != end && Detail::NameEqual(members[*found].name, members[*found].nameSize, name)) {
+        return &members[*found];
     }
     return nullptr;
 }
@@ -77,7 +92,7 @@ const ObjectValue::Member& ObjectValue::FindMandatory(std::string_view name) con
 
 QX::Ref<Value, QX::Counter> ObjectValue::GetMember(MemberName name) const noexcept {
     const Member* member = Find(name.GetView());
-    return member != nullptr ? MakeReference(member->value) : QX::Ref<Value, QX::Counter>();
+    return member != nullptr ? Reference(*this, *member) : QX::Ref<Value, QX::Counter>();
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, QX::UniString& out) const {
@@ -87,7 +102,7 @@ void ObjectValue::GetMandatoryMember(MemberName name, QX::UniString& out) const 
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, std::string_view& out) const {
-    const Value& value = *FindMandatory(name.GetView()).value;
+    const Value& value = ValueOf(FindMandatory(name.GetView()));
     if (value.GetType() != StringType) {
         ThrowMemberError("Member '%T' is not a string.", name.GetView(), __LINE__);
     }
@@ -95,19 +110,19 @@ void ObjectValue::GetMandatoryMember(MemberName name, std::string_view& out) con
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, unsigned int& out) const {
-    out = static_cast<unsigned int>(MandatoryUnsigned(*FindMandatory(name.GetView()).value, name.GetView(),
+    out = static_cast<unsigned int>(MandatoryUnsigned(ValueOf(FindMandatory(name.GetView())), name.GetView(),
                                                       std::numeric_limits<unsigned int>::max(),
                                                       "Member '%T' is out of range for unsigned int."));
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, std::uint64_t& out) const {
-    out = MandatoryUnsigned(*FindMandatory(name.GetView()).value, name.GetView(),
+    out = MandatoryUnsigned(ValueOf(FindMandatory(name.GetView())), name.GetView(),
                             std::numeric_limits<std::uint64_t>::max(),
                             "Member '%T' is out of range for std::uint64_t.");
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, bool& out) const {
-    const Value& value = *FindMandatory(name.GetView()).value;
+    const Value& value = ValueOf(FindMandatory(name.GetView()));
     if (value.GetType() != BoolType) {
         ThrowMemberError("Member '%T' is not a boolean.", name.GetView(), __LINE__);
     }
@@ -115,23 +130,23 @@ void ObjectValue::GetMandatoryMember(MemberName name, bool& out) const {
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, QX::Ref<Value, QX::Counter>& out) const {
-    out = MakeReference(FindMandatory(name.GetView()).value);
+    out = Reference(*this, FindMandatory(name.GetView()));
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, QX::Ref<ArrayValue, QX::Counter>& out) const {
-    const Value* value = FindMandatory(name.GetView()).value;
-    if (value->GetType() != ArrayType) {
+    const Member& member = FindMandatory(name.GetView());
+    if (ValueOf(member).GetType() != ArrayType) {
         ThrowMemberError("Member '%T' is not an array.", name.GetView(), __LINE__);
     }
-    out = MakeReference(value).StaticCast<ArrayValue>();
+    out = Reference(*this, member).StaticCast<ArrayValue>();
 }
 
 void ObjectValue::GetMandatoryMember(MemberName name, QX::Ref<ObjectValue, QX::Counter>& out) const {
-    const Value* value = FindMandatory(name.GetView()).value;
-    if (value->GetType() != ObjectType) {
+    const Member& member = FindMandatory(name.GetView());
+    if (ValueOf(member).GetType() != ObjectType) {
         ThrowMemberError("Member '%T' is not an object.", name.GetView(), __LINE__);
     }
-    out = MakeReference(value).StaticCast<ObjectValue>();
+    out = Reference(*this, member).StaticCast<ObjectValue>();
 }
 
 bool ObjectValue::GetOptionalMember(MemberName name, QX::Ref<ObjectValue, QX::Counter>& out) const {
@@ -140,10 +155,10 @@ bool ObjectValue::GetOptionalMember(MemberName name, QX::Ref<ObjectValue, QX::Co
         out.Release();
         return false;
     }
-    if (member->value->GetType() != ObjectType) {
+    if (ValueOf(*member).GetType() != ObjectType) {
         ThrowMemberError("Member '%T' is not an object.", name.GetView(), __LINE__);
     }
-    out = MakeReference(member->value).StaticCast<ObjectValue>();
+    out = Reference(*this, *member).StaticCast<ObjectValue>();
     return true;
 }
 
@@ -151,15 +166,14 @@ void ObjectValue::EnumerateMembers(
     const std::function<void(std::string_view name, const QX::Ref<Value, QX::Counter>& value)>& visitor)
     const {
     for (std::uint32_t i = 0; i < size_; ++i) {
-        visitor(NameOf(members_[i]), MakeReference(members_[i].value));
+        const Member& member = Detail::TreeAccess::GetMember(*this, i);
+        visitor(NameOf(member), Reference(*this, member));
     }
 }
 
 namespace Detail {
 
-const TreeAccess::Member* TreeAccess::CompleteObject(Document& document, ObjectValue& object) {
-    const std::uint32_t size = object.size_;
-    const Member* members = object.members_;
+const TreeAccess::Member* TreeAccess::CompleteMembers(Member* members, std::uint32_t size) noexcept {
     if (size <= SmallObjectSize) {
         // Pairwise is cheapest for the few members a message object has.
         for (std::uint32_t i = 1; i < size; ++i) {
@@ -172,9 +186,8 @@ const TreeAccess::Member* TreeAccess::CompleteObject(Document& document, ObjectV
         return nullptr;
     }
     // A large object keeps its members ordered by name: duplicates become neighbours (n log n on any
-    // input), and lookups later search instead of scanning.
-    auto* indexes =
-        static_cast<std::uint32_t*>(document.AllocateNodes(sizeof(std::uint32_t) * std::size_t(size)));
+    // input), and lookups later search instead of scanning. The index lies right after the members.
+    auto* indexes = reinterpret_cast<std::uint32_t*>(members + size);
     for (std::uint32_t i = 0; i < size; ++i) {
         indexes[i] = i;
     }
@@ -188,7 +201,6 @@ const TreeAccess::Member* TreeAccess::CompleteObject(Document& document, ObjectV
             return &current;
         }
     }
-    object.sortedIndexes_ = indexes;
     return nullptr;
 }
 

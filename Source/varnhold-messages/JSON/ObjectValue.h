@@ -52,7 +52,8 @@ public:
     // - "Member '<name>' is not a boolean." (bool);
     // - "Member '<name>' is not an array." (QX::Ref<JSON::ArrayValue, QX::Counter>);
     // - "Member '<name>' is not an object." (QX::Ref<JSON::ObjectValue, QX::Counter>).
-    // The QX::Ref<JSON::Value, QX::Counter> overload takes a member of any kind, null included. The
+    // <name> is the name as QX::EscapedText shows it. The QX::Ref<JSON::Value, QX::Counter> overload takes a
+    // member of any kind, null included. The
     // std::string_view overload answers the text of a string member in place (valid UTF-8, no copy); the view
     // is valid while a reference to the tree lives.
     void GetMandatoryMember(MemberName name, QX::UniString& out) const;
@@ -76,24 +77,15 @@ public:
 
 private:
     friend class Detail::TreeAccess;
-    struct Member {
-        const char* name;
-        std::uint32_t nameSize;
-        Value* value;
-    };
+    // A name and the value's node (Detail/Tree.h).
+    struct Member;
 
-    ObjectValue(Detail::Document* document, Member* members, std::uint32_t size) noexcept
-        : Value(ObjectType, document), size_(size), members_(members) {}
+    ObjectValue() = default;  // trivial, see Value
 
     // The member called `name`, or null.
     const Member* Find(std::string_view name) const noexcept;
     // The member called `name`; throws the "is missing" JSONException when there is none.
     const Member& FindMandatory(std::string_view name) const;
-
-    std::uint32_t size_;
-    const Member* members_;
-    // For large objects, the member indexes ordered by name (length, then bytes); null for small ones.
-    const std::uint32_t* sortedIndexes_ = nullptr;
 };
 
 }  // namespace JSON

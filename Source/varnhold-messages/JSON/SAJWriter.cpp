@@ -320,7 +320,7 @@ void SAJWriter::WriteTree(const Value& root) {
             }
             const TreeAccess::Member& member = TreeAccess::GetMember(object, frame.next++);
             WriteName(std::string_view(member.name, member.nameSize), true);
-            open(*member.value);
+            open(TreeAccess::GetValue(member));
         }
     }
 }

@@ -1,9 +1,11 @@
 // The fast path for small, plain documents: one pass checks the document and builds its tree straight
-// into the arena. The items and members of the open containers wait on the thread's stacks until their
-// container closes and its size is known. The cursor is passed by value and handed back, so that it stays
+// into the document's block. The nodes of the items and members of the open containers wait on the
+// thread's stacks until their container closes and its size is known; they are then moved into the block
+// side by side. The cursor is passed by value and handed back, so that it stays
 // in a register: the text copied into the arena could otherwise be any object, the cursor included.
 #include "varnhold-messages/JSON/Detail/SmallDocument.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "varnhold-messages/JSON/ArrayValue.h"
@@ -53,14 +55,15 @@ class Parser final {
 public:
     Parser(Document& document, SmallDocumentStacks& stacks) noexcept : document_(document), stacks_(stacks) {}
 
-    Value* Parse(const char* p, const char* end) {
+    Value* Parse(const char* p, const char* end, unsigned int maxDepth) {
         struct Level {
             bool object;
             std::uint32_t start;  // where its items or members begin on the stack
         };
         Level levels[SmallDocumentDepth];
+        maxDepth = std::min(maxDepth, SmallDocumentDepth);
         unsigned int depth = 0;
-        std::vector<Value*>& items = stacks_.items;
+        std::vector<Slot>& items = stacks_.items;
         std::vector<TreeAccess::Member>& members = stacks_.members;
         items.clear();
         members.clear();
@@ -70,19 +73,24 @@ public:
             if (p == end) {
                 return nullptr;
             }
-            Value* value = nullptr;
+            Slot value;
             const char c = *p;
             if (c == '{' || c == '[') {
-                if (depth == SmallDocumentDepth) {
+                if (depth == maxDepth) {
                     return nullptr;
                 }
                 const bool object = c == '{';
-                levels[depth++] = Level{object, static_cast<std::uint32_t>(object ? members.size() : items.size())};
+                levels[depth++] =
+                    Level{object, static_cast<std::uint32_t>(object ? members.size() : items.size())};
                 p = SkipSpace(p + 1);
                 if (p != end && *p == (object ? '}' : ']')) {
                     ++p;
                     --depth;
-                    value = object ? static_cast<Value*>(NewObject(0)) : static_cast<Value*>(NewArray(0));
+                    if (object) {
+                        TreeAccess::MakeObject(value, 0, document_, nullptr);
+                    } else {
+                        TreeAccess::MakeArray(value, 0, document_, nullptr);
+                    }
                 } else {
                     if (object && (p = Name(p, end)) == nullptr) {
                         return nullptr;
@@ -95,7 +103,7 @@ public:
                 if ((p = String(p, end, text, size)) == nullptr) {
                     return nullptr;
                 }
-                value = TreeAccess::New<StringValue>(document_, text, size);
+                TreeAccess::MakeString(value, text, size);
             } else if (c == '-' || IsDigit(c)) {
                 if ((p = Number(p, end, value)) == nullptr) {
                     return nullptr;
@@ -108,11 +116,11 @@ public:
             for (;;) {
                 p = SkipSpace(p);
                 if (depth == 0) {
-                    return p == end ? value : nullptr;
+                    return p == end ? PlaceRoot(value) : nullptr;
                 }
                 const Level& level = levels[depth - 1];
                 if (level.object) {
-                    members.back().value = value;
+                    std::memcpy(&members.back().value, &value, sizeof value);
                 } else {
                     items.push_back(value);
                 }
@@ -130,8 +138,7 @@ public:
                 if (next != (level.object ? '}' : ']')) {
                     return nullptr;
                 }
-                value = level.object ? CloseObject(level.start) : CloseArray(level.start);
-                if (value == nullptr) {
+                if (!(level.object ? CloseObject(level.start, value) : CloseArray(level.start, value))) {
                     return nullptr;
                 }
                 --depth;
@@ -140,34 +147,53 @@ public:
     }
 
 private:
-    ObjectValue* NewObject(std::uint32_t size) {
-        TreeAccess::Member* unused = nullptr;
-        return TreeAccess::NewObject(document_, size, unused);
-    }
-    ArrayValue* NewArray(std::uint32_t size) {
-        Value** unused = nullptr;
-        return TreeAccess::NewArray(document_, size, unused);
-    }
-
-    // The object of the members from `start` on; null when two of them have the same name.
-    Value* CloseObject(std::uint32_t start) {
+    // Moves the members from `start` on into the block and makes `value` their object; false when the block
+    // is full or two of the members have the same name.
+    bool CloseObject(std::uint32_t start, Slot& value) {
         std::vector<TreeAccess::Member>& members = stacks_.members;
         const auto size = static_cast<std::uint32_t>(members.size() - start);
-        TreeAccess::Member* slots = nullptr;
-        ObjectValue* node = TreeAccess::NewObject(document_, size, slots);
-        std::memcpy(static_cast<void*>(slots), members.data() + start, sizeof(TreeAccess::Member) * size);
+        auto* placed =
+            static_cast<TreeAccess::Member*>(document_.AllocateNodes(TreeAccess::MembersBytes(size)));
+        if (placed == nullptr) {
+            return false;
+        }
+        // Member by member: the few members of a message object are copied inline, without a call.
+        for (std::uint32_t i = 0; i < size; ++i) {
+            std::memcpy(static_cast<void*>(placed + i), &members[start + i], sizeof(TreeAccess::Member));
+            TreeAccess::Place(document_, placed[i].value);
+        }
         members.resize(start);
-        return TreeAccess::CompleteObject(document_, *node) == nullptr ? node : nullptr;
+        TreeAccess::MakeObject(value, size, document_, placed);
+        return TreeAccess::CompleteMembers(placed, size) == nullptr;
     }
 
-    Value* CloseArray(std::uint32_t start) {
-        std::vector<Value*>& items = stacks_.items;
+    // Moves the items from `start` on into the block and makes `value` their array; false when the block is
+    // full.
+    bool CloseArray(std::uint32_t start, Slot& value) {
+        std::vector<Slot>& items = stacks_.items;
         const auto size = static_cast<std::uint32_t>(items.size() - start);
-        Value** slots = nullptr;
-        ArrayValue* node = TreeAccess::NewArray(document_, size, slots);
-        std::memcpy(static_cast<void*>(slots), items.data() + start, sizeof(Value*) * size);
+        auto* placed = static_cast<Slot*>(document_.AllocateNodes(TreeAccess::ItemsBytes(size)));
+        if (placed == nullptr) {
+            return false;
+        }
+        for (std::uint32_t i = 0; i < size; ++i) {
+            std::memcpy(static_cast<void*>(placed + i), &items[start + i], sizeof(Slot));
+            TreeAccess::Place(document_, placed[i]);
+        }
         items.resize(start);
-        return node;
+        TreeAccess::MakeArray(value, size, document_, placed);
+        return true;
+    }
+
+    // Moves the root into the block; null when the block is full.
+    Value* PlaceRoot(const Slot& value) {
+        auto* placed = static_cast<Slot*>(document_.AllocateNodes(sizeof(Slot)));
+        if (placed == nullptr) {
+            return nullptr;
+        }
+        std::memcpy(static_cast<void*>(placed), &value, sizeof value);
+        TreeAccess::Place(document_, *placed);
+        return &TreeAccess::NodeIn(*placed);
     }
 
     // A string of printable ASCII without escapes at p, copied into the tree; answers the position after
@@ -182,6 +208,9 @@ private:
         size = static_cast<std::uint32_t>(close - p);
         const std::size_t room = (std::size_t(size) + 7) & ~std::size_t(7);
         char* copy = document_.AllocateText(room);
+        if (copy == nullptr) {
+            return nullptr;
+        }
         for (std::size_t offset = 0; offset < room; offset += 8) {
             std::memcpy(copy + offset, p + offset, 8);
         }
@@ -206,7 +235,7 @@ private:
     }
 
     // An integer without fraction or exponent; -0 is left to the full parser.
-    const char* Number(const char* p, const char* end, Value*& value) {
+    const char* Number(const char* p, const char* end, Slot& value) {
         const bool negative = *p == '-';
         if (negative) {
             ++p;
@@ -229,12 +258,12 @@ private:
         if (p > end || (p != end && !IsDelimiter(*p))) {
             return nullptr;
         }
-        value = TreeAccess::New<NumberValue>(document_, negative ? -number : number);
+        TreeAccess::MakeNumber(value, negative ? -number : number);
         return p;
     }
 
     // true, false or null; the padding makes the first four bytes readable at any position.
-    const char* Literal(const char* p, const char* end, Value*& value) {
+    const char* Literal(const char* p, const char* end, Slot& value) {
         std::uint32_t word;
         std::memcpy(&word, p, sizeof word);
         std::size_t size = 4;
@@ -243,11 +272,11 @@ private:
                 return nullptr;
             }
             size = 5;
-            value = TreeAccess::New<BoolValue>(document_, false);
+            TreeAccess::MakeBool(value, false);
         } else if (word == Word("true")) {
-            value = TreeAccess::New<BoolValue>(document_, true);
+            TreeAccess::MakeBool(value, true);
         } else if (word == Word("null")) {
-            value = TreeAccess::New<NullValue>(document_);
+            TreeAccess::MakeNull(value);
         } else {
             return nullptr;
         }
@@ -264,8 +293,9 @@ private:
 
 }  // namespace
 
-Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, SmallDocumentStacks& stacks) {
-    return Parser(document, stacks).Parse(text, text + size);
+Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, unsigned int maxDepth,
+                          SmallDocumentStacks& stacks) {
+    return Parser(document, stacks).Parse(text, text + size, maxDepth);
 }
 
 }  // namespace JSON::Detail

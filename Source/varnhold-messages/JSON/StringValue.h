@@ -30,15 +30,11 @@ public:
     // A copy of the text.
     [[nodiscard]] QX::UniString Get() const { return QX::UniString::FromValidUTF8(GetView()); }
     // The text inside the tree; valid while a reference to the tree lives.
-    [[nodiscard]] std::string_view GetView() const noexcept { return std::string_view(data_, size_); }
+    [[nodiscard]] std::string_view GetView() const noexcept { return std::string_view(text_, size_); }
 
 private:
     friend class Detail::TreeAccess;
-    StringValue(Detail::Document* document, const char* data, std::uint32_t size) noexcept
-        : Value(StringType, document), size_(size), data_(data) {}
-
-    std::uint32_t size_;
-    const char* data_;
+    StringValue() = default;  // trivial, see Value
 };
 
 }  // namespace JSON

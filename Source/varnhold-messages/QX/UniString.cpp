@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "varnhold-messages/QX/Detail/UTF8Sequence.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 
 namespace QX {
@@ -41,8 +42,9 @@ std::string Convert(const char* text, std::size_t size, QXCharCode code) {
     return std::string(text, size);
 }
 
-// Length of the valid UTF-8 sequence at `data`, or 0 when none starts there.
-std::size_t SequenceLength(const unsigned char* data, std::size_t size) noexcept {
+}  // namespace
+
+std::size_t Detail::UTF8SequenceLength(const unsigned char* data, std::size_t size) noexcept {
     const unsigned char lead = data[0];
     if (lead < 0x80) {
         return 1;
@@ -72,8 +74,6 @@ std::size_t SequenceLength(const unsigned char* data, std::size_t size) noexcept
     }
     return length;
 }
-
-}  // namespace
 
 bool IsValidUTF8(const char* data, std::size_t size) noexcept {
     // Short texts are mostly ASCII; a word-wise check of them costs less than the vectorised validator's
@@ -113,7 +113,7 @@ UniString UniString::FromUTF8Lossy(std::string_view text) {
     const auto* data = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t i = 0;
     while (i < text.size()) {
-        const std::size_t length = SequenceLength(data + i, text.size() - i);
+        const std::size_t length = Detail::UTF8SequenceLength(data + i, text.size() - i);
         if (length == 0) {
             result += "\xEF\xBF\xBD";
             ++i;

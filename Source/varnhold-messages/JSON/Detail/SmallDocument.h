@@ -29,14 +29,22 @@ constexpr unsigned int SmallDocumentDepth = 32;
 
 // Where the items and members of open containers wait; a thread keeps them between documents.
 struct SmallDocumentStacks {
-    std::vector<Value*> items;
+    std::vector<Slot> items;
     std::vector<TreeAccess::Member> members;
 };
 
+// The block that any document of `size` bytes that the fast path takes fits in: a node (16 bytes) or a
+// member (32 bytes, its name rounded up to words, and 4 bytes of index) for every 2 or 6 bytes of text.
+constexpr std::size_t SmallDocumentBlockSize(std::size_t size) noexcept {
+    return size * 8 + 64;
+}
+
 // Parses the `size` bytes at `text` into `document` when the document is one the fast path takes, and
 // answers its tree; answers null when the document must go to the full parser (the document may then hold
-// unused nodes). The text is read in words of eight bytes: it must be followed by at least 16 bytes of
-// which the first is zero (the parser's padding).
-Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, SmallDocumentStacks& stacks);
+// unused nodes). Containers nested deeper than `maxDepth` are left to the full parser too. The text is read
+// in words of eight bytes: it must be followed by at least 16 bytes of which the first is zero (the
+// parser's padding).
+Value* ParseSmallDocument(Document& document, const char* text, std::size_t size, unsigned int maxDepth,
+                          SmallDocumentStacks& stacks);
 
 }  // namespace JSON::Detail

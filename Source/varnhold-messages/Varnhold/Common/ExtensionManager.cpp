@@ -88,11 +88,11 @@ struct KeyEntry {
     std::uint32_t id;
 };
 
-struct RegistrationEntry {
+// The class and the extension are the public record that FindRegistration answers; like the rest of the
+// entry they are set when it is made and never changed.
+struct RegistrationEntry : ExtensionRegistration {
     std::size_t hash;
-    const std::type_info* type;
     std::uint32_t keyId;
-    Extension* extension;
     QX::RefControl<QX::AtomicCounter>* control;  // the count of the manager's reference to the extension
 };
 
@@ -168,10 +168,10 @@ bool ExtensionManager::Register(const std::type_info& type, const QX::UniString&
         return false;
     }
     state.extensions.push_back(extension);
-    RegistrationEntry& byAddress =
-        state.registrationEntries.emplace_back(RegistrationEntry{HashByAddress(type, keyId), &type, keyId, extension.Get(), extension.GetControl()});
-    RegistrationEntry& byName =
-        state.registrationEntries.emplace_back(RegistrationEntry{nameHash, &type, keyId, extension.Get(), extension.GetControl()});
+    RegistrationEntry& byAddress = state.registrationEntries.emplace_back(RegistrationEntry{
+        {&type, extension.Get()}, HashByAddress(type, keyId), keyId, extension.GetControl()});
+    RegistrationEntry& byName = state.registrationEntries.emplace_back(
+        RegistrationEntry{{&type, extension.Get()}, nameHash, keyId, extension.GetControl()});
     state.byAddress.Insert(&byAddress);
     state.byName.Insert(&byName);
     state.count.fetch_add(1, std::memory_order_relaxed);
@@ -186,6 +186,11 @@ ExtensionKey ExtensionManager::FindKey(std::string_view text) const noexcept {
 Extension* ExtensionManager::Find(const std::type_info& type, const ExtensionKey& key) const noexcept {
     const void* entry = FindEntry(type, key);
     return entry != nullptr ? static_cast<const RegistrationEntry*>(entry)->extension : nullptr;
+}
+
+const ExtensionRegistration* ExtensionManager::FindRegistration(const std::type_info& type,
+                                                                const ExtensionKey& key) const noexcept {
+    return static_cast<const RegistrationEntry*>(FindEntry(type, key));
 }
 
 const void* ExtensionManager::FindEntry(const std::type_info& type, const ExtensionKey& key) const noexcept {
@@ -214,7 +219,8 @@ const void* ExtensionManager::FindEntry(const std::type_info& type, const Extens
                 return candidate.type == &type && candidate.keyId == keyId;
             }) == nullptr) {
             state.byAddress.Insert(
-                &state.aliasEntries.emplace_back(RegistrationEntry{hash, &type, keyId, entry->extension, entry->control}));
+                &state.aliasEntries.emplace_back(
+                    RegistrationEntry{{&type, entry->extension}, hash, keyId, entry->control}));
         }
     } catch (...) {
         // Remembering is an optimisation only.

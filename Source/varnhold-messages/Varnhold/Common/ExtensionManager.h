@@ -22,6 +22,7 @@
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Varnhold/Common/Extension.h"
 #include "varnhold-messages/Varnhold/Common/ExtensionKey.h"
+#include "varnhold-messages/Varnhold/Common/ExtensionRegistration.h"
 #include "varnhold-messages/Varnhold/Common/ExtensionRegistrator.h"
 
 namespace Varnhold::Common {
@@ -46,6 +47,11 @@ public:
     ExtensionKey FindKey(std::string_view text) const noexcept;
     // The fast lookup: no allocation, no lock, no count changed; null when nothing is registered.
     Extension* Find(const std::type_info& type, const ExtensionKey& key) const noexcept;
+    // The same lookup answering the registration record, which stays valid and unchanged until the process
+    // ends (see ExtensionRegistration); null when nothing is registered. The record's type is `type` itself
+    // or, on the first lookup through another type_info object of the class, the one registered.
+    const ExtensionRegistration* FindRegistration(const std::type_info& type,
+                                                  const ExtensionKey& key) const noexcept;
 
     // Number of registrations.
     std::size_t GetCount() const noexcept;

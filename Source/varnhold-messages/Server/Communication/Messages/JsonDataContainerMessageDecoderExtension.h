@@ -4,8 +4,8 @@
 // message's own JSON content type; its "data" is handed to DecodeData. Failures of the JSON library become
 // MessageCodecException "Failed to decode message." (-7003), with a cause such as "Failed to parse json data
 // container: object expected." or "Failed to parse json data container: invalid data content type found:
-// '<document's>' expected: '<target's>'.". What the message holds after a failure is up to DecodeData; the
-// envelope checks change nothing.
+// '<document's>' expected: '<target's>'." (the document's text escaped and cut short by QX::EscapedText).
+// What the message holds after a failure is up to DecodeData; the envelope checks change nothing.
 #pragma once
 
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageDecoderContext.h"

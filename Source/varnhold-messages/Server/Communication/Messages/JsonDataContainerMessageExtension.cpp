@@ -1,7 +1,10 @@
+#include <string_view>
+
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/JSONException.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/QX/EscapedText.h"
 #include "varnhold-messages/QX/NullReferenceException.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageDecoderExtension.h"
@@ -50,14 +53,15 @@ void JsonDataContainerMessageDecoderExtension::Decode(QX::IBinaryChannel& channe
             QX_THROW(JSON::JSONException, kDecoderSource, "Failed to parse json data container: object expected.");
         }
         const auto document = JSON::ObjectValue::Cast(root);
-        QX::UniString found;
+        std::string_view found;  // in the tree
         document->GetMandatoryMember("data-content-type", found);
         const QX::UniString expected = JsonDataContainerMessageEncoderExtension::GetDataContentType(message);
-        if (found != expected) {
+        if (found != expected.ToStringView()) {
+            // The found text comes from the input: shown escaped and cut short. The expected one is ours.
             throw JSON::JSONException(
                 QX::UniString::Printf("Failed to parse json data container: invalid data content type found: '%T' "
                                       "expected: '%T'.",
-                                      found.ToPrintf(), expected.ToPrintf()),
+                                      QX::EscapedText(found), expected.ToPrintf()),
                 kDecoderSource, __LINE__);
         }
         QX::Ref<JSON::Value, QX::Counter> data;

@@ -20,9 +20,25 @@ namespace {
 constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
 
 // The key of one extension kind in the codec's format, built and interned once, with a small cache of the
-// extensions found for it. Threads share the cache without locks: each slot is guarded by a sequence
-// number that is odd while the slot is written, and a reader takes a slot only when the number was even
-// and unchanged around its reads. Extensions live as long as the process, so a cached one stays valid.
+// registrations found for it, indexed by the address of the message class's type_info.
+//
+// Each slot holds one pointer to a registration record of the extension manager: a class and its
+// extension together, made before the manager publishes it and never changed or freed afterwards. A
+// reader therefore gets the class and the extension as the pair that was registered or does not use the
+// slot at all; it cannot pair one class with another class's extension, whatever the processor reorders.
+// Why this is correct under the C++ memory model, on weakly ordered processors as on x86:
+// - The manager writes a record's fields before it stores the pointer to the record into its table with
+//   a release store; its lookup loads that pointer with an acquire load. So the fields happen before
+//   FindAndCache's reads of them and before its store into a slot.
+// - FindAndCache stores the pointer into the slot with a release store; Find loads the slot with an
+//   acquire load. By transitivity the record's fields happen before Find's reads of `type` and `extension`
+//   through the pointer it loaded: a reader sees the complete record or a null slot.
+// - Records live as long as the process (the manager is never destroyed), so a pointer read from a slot
+//   stays valid whatever another thread stores into the slot later. Threads that race to fill a slot each
+//   store a whole pointer and the last store wins; a reader that then finds another class's record sees
+//   that `type` is not its class and looks the registry up itself.
+// - Only registrations are cached, never their absence: a class registered after the codec was made (an
+//   application may register at any time) is found on its first call.
 class DispatchKey final {
 public:
     DispatchKey(const std::type_info& kind, const QX::UniString& format)
@@ -34,53 +50,40 @@ public:
     Varnhold::Common::Extension* Find(const Message& message) const noexcept {
         const std::type_info& type = typeid(message);
         Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount];
-        const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
-        if ((before & 1) == 0) {
-            const std::type_info* cachedType = slot.type.load(std::memory_order_relaxed);
-            Varnhold::Common::Extension* cached = slot.extension.load(std::memory_order_relaxed);
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (cachedType == &type && slot.sequence.load(std::memory_order_relaxed) == before) {
-                return cached;
-            }
+        const Varnhold::Common::ExtensionRegistration* cached = slot.load(std::memory_order_acquire);
+        if (cached != nullptr && cached->type == &type) {
+            return cached->extension;
         }
-        return FindAndCache(message, slot, before);
+        return FindAndCache(type, slot);
     }
 
 private:
     static constexpr std::size_t SlotCount = 32;
-    struct Slot {
-        std::atomic<std::uint32_t> sequence{0};
-        std::atomic<const std::type_info*> type{nullptr};
-        std::atomic<Varnhold::Common::Extension*> extension{nullptr};
-    };
+    using Slot = std::atomic<const Varnhold::Common::ExtensionRegistration*>;
 
     // Out of line, so that a call that finds its class in the cache saves and restores no registers.
-    [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const Message& message, Slot& slot,
-                                                                std::uint32_t before) const noexcept {
-        const std::type_info& type = typeid(message);
-        Varnhold::Common::Extension* extension = Lookup(message);
-        std::uint32_t expected = before & ~std::uint32_t(1);
-        if (extension != nullptr &&
-            slot.sequence.compare_exchange_strong(expected, expected + 1, std::memory_order_acquire)) {
-            slot.type.store(&type, std::memory_order_relaxed);
-            slot.extension.store(extension, std::memory_order_relaxed);
-            slot.sequence.store(expected + 2, std::memory_order_release);
+    [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const std::type_info& type,
+                                                                Slot& slot) const noexcept {
+        const Varnhold::Common::ExtensionRegistration* found = Lookup(type);
+        if (found == nullptr) {
+            return nullptr;
         }
-        return extension;
+        slot.store(found, std::memory_order_release);
+        return found->extension;
     }
 
-    Varnhold::Common::Extension* Lookup(const Message& message) const noexcept {
+    const Varnhold::Common::ExtensionRegistration* Lookup(const std::type_info& type) const noexcept {
+        auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
         if (key_.IsValid()) {
-            return message.FindExtension(key_);
+            return manager.FindRegistration(type, key_);
         }
         // No registration used the key when the codec was made; one may have been made since.
-        return message.FindExtension(
-            Varnhold::Common::ExtensionManager::GetInstance().FindKey(text_.ToStringView()));
+        return manager.FindRegistration(type, manager.FindKey(text_.ToStringView()));
     }
 
     QX::UniString text_;
     Varnhold::Common::ExtensionKey key_;
-    mutable Slot slots_[SlotCount];
+    mutable Slot slots_[SlotCount] = {};
 };
 
 [[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {

@@ -1,0 +1,28 @@
+// Varnhold::Common::ExtensionRegistration: one registration of the extension manager, a class together
+// with the extension registered for it under one key, as ExtensionManager::FindRegistration answers it.
+//
+// The manager makes the record before any lookup can find it and never changes or frees it afterwards (the
+// manager lives until the process ends). A caller may keep a pointer to a record and hand it to other
+// threads: stored with a release store and loaded with an acquire load, the pointer carries the complete
+// record with it, so the class and the extension are always read as the pair that was registered.
+//
+//   const auto* registration = manager.FindRegistration(typeid(message), key);
+//   if (registration != nullptr && registration->type == &typeid(message)) { use(registration->extension); }
+#pragma once
+
+#include <typeinfo>
+
+namespace Varnhold::Common {
+
+class Extension;
+
+struct ExtensionRegistration {
+    // The class, as the type_info object under which the record is found by address. A class may have
+    // more than one type_info object (one per module that emits it); each gets a record of its own once it
+    // has been looked up.
+    const std::type_info* const type;
+    // The extension, owned by the manager; never null.
+    Extension* const extension;
+};
+
+}  // namespace Varnhold::Common
