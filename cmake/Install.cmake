@@ -31,8 +31,11 @@ install(TARGETS ${_varnhold_exported} EXPORT VarnholdMessagesTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 # Public headers only. Detail/ directories and the library's own extensions (Extensions/) are
-# implementation; the one exception is Extensions/JsonFailure.h, which the public entity extension
-# templates (EntityMessageExtensions.h) use. The message catalogue (*.def) is an include file too: clients
+# implementation; the one exception is Extensions/JsonFailure.h, which the public extension templates
+# (EntityMessageExtensions.h, ValueMessageExtensions.h) use, and so do an application's JSON extensions
+# that wrap failures as the library's do (docs/extending.md). The machinery for an application's own
+# message classes (MessageClassRegistrator.h, ValueMessageExtensions.h, FixedContentTypeExtension.h,
+# MessageCatalogue.h) lives beside the message classes so that it is installed with them. The message catalogue (*.def) is an include file too: clients
 # expand it to walk every message class.
 install(DIRECTORY ${VARNHOLD_SOURCE_ROOT}/ DESTINATION ${VARNHOLD_INSTALL_INCLUDEDIR} COMPONENT Development
     FILES_MATCHING PATTERN "*.h" PATTERN "*.def"

@@ -124,7 +124,7 @@ inline void CheckPayload(const Pair& pair, std::string_view payload) {
     Require(EncodeDecoded(codec, *again) == first, "the second encoding differs from the first",
             pair.className);
 
-    if (pair.keepsTargetOnFailure && !KnownFaults::KeepsStaleState(pair)) {
+    if (pair.keepsTargetOnFailure) {
         const auto filled = pair.makeSample();
         Require(TryDecode(codec, payload, *filled).decoded, "decoding into a filled target fails",
                 pair.className);

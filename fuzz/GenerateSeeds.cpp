@@ -62,7 +62,7 @@ using HostileTest::WireFormat;
 namespace Messages = HostileTest::Messages;
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
 
-constexpr std::string_view kVendorPrefix = "application/vnd.kolvenmark.varnhold.";
+constexpr std::string_view kVendorPrefix = Messages::VendorContentTypePrefix.View();
 
 // The number of reads a typed-channel script byte stands for (see FuzzTypedChannels.cpp).
 constexpr int kScriptReads = 7;
@@ -341,7 +341,7 @@ void WriteMessageSeeds(CorpusWriter& corpus, const Material& material) {
         } else {
             corpus.Write("fuzz-json-parser", name, payload.bytes);
         }
-        if (std::string_view(payload.pair->className) == "MultipartMessage") {
+        if (payload.pair->entry->GetShape() == Messages::MessageShape::Multipart) {
             corpus.Write("fuzz-multipart", name, static_cast<char>(binary ? 0 : 1) + payload.bytes);
         }
     }

@@ -21,15 +21,6 @@ inline bool Bypassed() {
     return bypassed;
 }
 
-// Not a fault: JsonDetailedErrorMessage's decoder leaves the details that the target held when the payload
-// has none (Tests/Messages/ContainerMessageTests.cpp, DecodingWithoutDetailsKeepsTheTargetsDetails), so a
-// decode into a filled target differs from one into a fresh target. The property of CheckPayload that
-// compares the two does not apply to it; Tests/Hostile/TruncationSweepTests.cpp leaves it out the same way.
-// Input: fuzz/regressions/fuzz-json-messages/detailed-error-without-details.
-inline bool KeepsStaleState(const HostileTest::Pair& pair) {
-    return Bypassed() && std::string_view(pair.className) == "JsonDetailedErrorMessage";
-}
-
 // Not a fault of the library: a binary authentication request may carry an empty ticket, and the JSON
 // encoder writes an empty ticket as "ticket":"", which the JSON decoder refuses with "Invalid ticket: ticket
 // is empty." (Tests/Messages/ErrorAndAuthenticationTests.cpp holds both). varnhold-msg shows such a payload

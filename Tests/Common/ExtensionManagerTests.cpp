@@ -1,5 +1,5 @@
-// The extension registry: exact-class lookups, first registration wins, interned keys, and lookups that
-// stay correct while another thread registers.
+// The extension registry: exact-class lookups, first registration wins and refusals are kept, interned keys,
+// and lookups that stay correct while another thread registers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -64,6 +64,46 @@ TEST(ExtensionManagerTest, FirstRegistrationWinsAndNullIsRefused) {
     EXPECT_FALSE(manager.Register(typeid(Base), QX::UniString("test.null"), QX::Ref<Extension, QX::AtomicCounter>()));
     EXPECT_EQ(ValueOf(Base().GetExtension("test.twice").Get()), 1);
     EXPECT_EQ(Base().GetExtension("test.null"), nullptr);
+}
+
+// A caller that drops Register's answer (a registrator's constructor does) still leaves the refusal on
+// record: the count and the (class, key) pairs, in the order they were refused.
+TEST(ExtensionManagerTest, RefusalsAreKept) {
+    auto& manager = ExtensionManager::GetInstance();
+    ASSERT_TRUE(manager.Register(typeid(Other), QX::UniString("test.refused"), MakeProbe(1)));
+    const std::size_t before = manager.GetRefusedCount();
+    const std::size_t count = manager.GetCount();
+    struct Case {
+        const char* name;
+        const std::type_info& type;
+        const char* key;
+        QX::Ref<Extension, QX::AtomicCounter> extension;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a new pair", typeid(Derived), "test.refused", MakeProbe(2), true},
+        {"the pair again", typeid(Other), "test.refused", MakeProbe(3), false},
+        {"a null extension", typeid(Base), "test.refused.null", QX::Ref<Extension, QX::AtomicCounter>(),
+         false},
+        {"the pair once more", typeid(Other), "test.refused", MakeProbe(4), false},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(manager.Register(c.type, QX::UniString(c.key), c.extension), c.accepted);
+        if (!c.accepted) {
+            expected.push_back(std::string(c.type.name()) + " " + c.key);
+        }
+    }
+    EXPECT_EQ(manager.GetRefusedCount(), before + expected.size());
+    EXPECT_EQ(manager.GetCount(), count + 1);
+    EXPECT_EQ(ValueOf(Other().GetExtension("test.refused").Get()), 1) << "the first registration stays";
+    std::vector<std::string> refused;
+    manager.EnumerateRefused([&](const std::type_info& type, const QX::UniString& key) {
+        refused.push_back(std::string(type.name()) + " " + key.ToStdString());
+    });
+    ASSERT_EQ(refused.size(), before + expected.size());
+    EXPECT_EQ(std::vector<std::string>(refused.end() - std::ssize(expected), refused.end()), expected);
 }
 
 TEST(ExtensionManagerTest, ReferencesShareTheManagersCount) {

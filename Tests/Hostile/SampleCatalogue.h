@@ -2,7 +2,8 @@
 // interesting message of its class, for the hostile-input tests, the fuzz targets and their seed generator.
 //
 // The list is expanded from the .def file, so a class added there is swept everywhere at once; a class
-// without a sample below fails to compile. Messages are made fresh on every call: a binary message's
+// without a sample below fails to compile. Content types and the blank messages to decode into are the
+// library's catalogue entries of the pairs. Messages are made fresh on every call: a binary message's
 // byte-buffer content is consumed by one encoding.
 //
 //   for (const HostileTest::Pair& pair : HostileTest::AllPairs()) {
@@ -12,9 +13,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "varnhold-messages/JSON/JDOMParser.h"
@@ -22,7 +24,10 @@
 #include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/FixedContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageClassRegistrator.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 #include "varnhold-messages/Server/Communication/Messages/MultipartPart.h"
 
@@ -64,13 +69,14 @@ using ServiceDescriptionListMessage =
 inline QX::Ref<Messages::MultipartPart, QX::Counter> MakePart(const char* typeName,
                                                               std::string_view content) {
     return QX::MakeRef<Messages::MultipartPart, QX::Counter>(
-        QX::UniString(std::string("application/vnd.kolvenmark.varnhold.") + typeName), ToBytes(content));
+        QX::UniString(std::string(Messages::VendorContentTypePrefix.View()) + typeName), ToBytes(content));
 }
 
 // The interesting message of each class: every field away from its default, texts with escapes and
-// non-ASCII characters, numbers at the top of their range, lists of more than one entry.
+// non-ASCII characters, numbers at the top of their range, lists of more than one entry. A class of the
+// list without a sample here is a compile error.
 template <class M>
-MessagePointer MakeSample();
+MessagePointer MakeSample() = delete;
 
 template <>
 inline MessagePointer MakeSample<Messages::BooleanMessage>() {
@@ -165,50 +171,54 @@ inline MessagePointer MakeSample<Messages::JsonDetailedErrorMessage>() {
     return std::make_unique<Messages::JsonDetailedErrorMessage>(7u, QX::UniString("Failed."), details);
 }
 
-// A message to decode into: the class's default, which differs from its sample in every field.
-template <class M>
-MessagePointer MakeTarget() {
-    return std::make_unique<M>();
-}
-template <>
-inline MessagePointer MakeTarget<Messages::BinaryMessage>() {
-    return std::make_unique<Messages::BinaryMessage>(
-        QX::MakeRef<Messages::BinaryMessageByteBufferContent, QX::Counter>());
-}
-
 struct Pair {
     WireFormat format;
-    const char* typeName;
     const char* className;
+    // The library's catalogue entry of the pair: its content type, and the blank message of its class.
+    const Messages::MessageCatalogue::Entry* entry;
     MessagePointer (*makeSample)();
+    // A message to decode into: the class's blank message, which differs from its sample in every field.
     MessagePointer (*makeTarget)();
-    // Whether a failed decode leaves the target as it was (all but the binary message, whose content keeps
+    // Whether a failed decode leaves the target as it was (all but a binary message, whose content keeps
     // the bytes that arrived).
     bool keepsTargetOnFailure;
 
     const Messages::MessageCodec& Codec() const { return CodecOf(format); }
-    std::string GetContentType() const {
-        return std::string("application/vnd.kolvenmark.varnhold.") + typeName +
-               (format == WireFormat::Binary ? "+binary" : "+json");
-    }
+    std::string GetContentType() const { return entry->GetContentType().ToStdString(); }
     std::string GetName() const {
         return std::string(className) + (format == WireFormat::Binary ? "/binary" : "/json");
     }
 };
 
+inline const Messages::MessageCatalogue::Entry& CatalogueEntryOf(const std::type_info& type,
+                                                                  WireFormat format, const char* className) {
+    const std::string_view formatId =
+        format == WireFormat::Binary ? Messages::BinaryMessageFormat::Id : Messages::JsonMessageFormat::Id;
+    for (const Messages::MessageCatalogue::Entry* entry : Messages::MessageCatalogue::GetEntries()) {
+        if (entry->GetType() == type && entry->GetFormat().GetId().ToStringView() == formatId) {
+            return *entry;
+        }
+    }
+    throw std::logic_error(std::string("the catalogue has no entry of ") + className);
+}
+
 template <class M>
-Pair MakePair(WireFormat format, const char* typeName, const char* className) {
-    const bool keepsTarget = !std::is_same_v<M, Messages::BinaryMessage>;
-    return Pair{format, typeName, className, &MakeSample<M>, &MakeTarget<M>, keepsTarget};
+Pair MakePair(WireFormat format, Messages::MessageShape shape, const char* className) {
+    return Pair{format,
+                className,
+                &CatalogueEntryOf(typeid(M), format, className),
+                &MakeSample<M>,
+                &Messages::EmptyMessage<M>::Create,
+                shape != Messages::MessageShape::Bytes};
 }
 
 inline const std::vector<Pair>& AllPairs() {
     static const std::vector<Pair> pairs = {
-#define VARNHOLD_MESSAGE(Format, Class, TypeName) \
-    MakePair<Messages::Class>(WireFormat::Format, TypeName, #Class),
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName)                                        \
-    MakePair<Messages::Template<::Communication::Entity, Messages::Message>>(WireFormat::Format, TypeName, \
-                                                                             #Template "<" #Entity ">"),
+#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) \
+    MakePair<Messages::Class>(WireFormat::Format, Messages::MessageShape::Shape, #Class),
+#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)                        \
+    MakePair<Messages::Template<::Communication::Entity, Messages::Message>>(          \
+        WireFormat::Format, Messages::MessageShape::Shape, #Template "<" #Entity ">"),
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
@@ -229,7 +239,7 @@ inline std::vector<const Pair*> PairsOf(WireFormat format) {
 // The pair of the format whose content type is `contentType`, or null.
 inline const Pair* FindPair(WireFormat format, std::string_view contentType) {
     for (const Pair& pair : AllPairs()) {
-        if (pair.format == format && pair.GetContentType() == contentType) {
+        if (pair.format == format && pair.entry->GetContentType().ToStringView() == contentType) {
             return &pair;
         }
     }

@@ -10,19 +10,22 @@
 
 using namespace HostileTest;
 
-namespace {
-
-// Pairs whose decoders keep part of what the target held; each has its own test below.
-bool KeepsStaleState(const Pair& pair) {
-    return std::string_view(pair.className) == "JsonDetailedErrorMessage";
-}
-
-}  // namespace
-
 TEST(TruncationSweepTest, CatalogueHoldsEveryPair) {
-    EXPECT_EQ(AllPairs().size(), 33u);
-    EXPECT_EQ(PairsOf(WireFormat::Binary).size(), 16u);
-    EXPECT_EQ(PairsOf(WireFormat::Json).size(), 17u);
+    // Every pair of the library's catalogue, and each once; the totals themselves are stated in
+    // Tests/Messages/RegistrationTests.cpp.
+    std::size_t binary = 0;
+    std::size_t json = 0;
+    for (const Messages::MessageCatalogue::Entry* entry : Messages::MessageCatalogue::GetEntries()) {
+        const bool isBinary = entry->GetFormat().GetId() == Messages::BinaryMessageFormat::Id;
+        const Pair* pair = FindPair(isBinary ? WireFormat::Binary : WireFormat::Json,
+                                    entry->GetContentType().ToStringView());
+        ASSERT_NE(pair, nullptr) << entry->GetContentType().ToStdString();
+        EXPECT_EQ(pair->entry, entry);
+        (isBinary ? binary : json) += 1;
+    }
+    EXPECT_EQ(AllPairs().size(), binary + json);
+    EXPECT_EQ(PairsOf(WireFormat::Binary).size(), binary);
+    EXPECT_EQ(PairsOf(WireFormat::Json).size(), json);
     for (const Pair& pair : AllPairs()) {
         SCOPED_TRACE(pair.GetName());
         EXPECT_EQ(pair.Codec().GetContentType(*pair.makeSample()).ToStdString(), pair.GetContentType());
@@ -78,7 +81,7 @@ TEST(TruncationSweepTest, EveryCutIsRefusedAndLeavesTheTargetAsPromised) {
 // that holds the sample gives what decoding into a fresh target gives, and the other way round.
 TEST(TruncationSweepTest, DecodeReplacesWhatTheTargetHeld) {
     for (const Pair& pair : AllPairs()) {
-        if (!pair.keepsTargetOnFailure || KeepsStaleState(pair)) {
+        if (!pair.keepsTargetOnFailure) {
             continue;  // a binary message's content takes one payload only
         }
         SCOPED_TRACE(pair.GetName());
@@ -106,17 +109,15 @@ TEST(TruncationSweepTest, DecodeReplacesWhatTheTargetHeld) {
     }
 }
 
-// A detailed error decoded from a payload without details keeps the details that the target held: the
-// details are optional on the wire, and a decode stores only what the payload carries.
-TEST(TruncationSweepTest, DetailedErrorDecodeKeepsTheDetailsThatThePayloadLacks) {
+// A detailed error decoded from a payload without details holds none afterwards, even when the target held
+// details before: the details are optional on the wire, and their absence is what the payload carries.
+TEST(TruncationSweepTest, DetailedErrorDecodeDropsTheDetailsThatThePayloadLacks) {
     const Pair& pair = *FindPair(
         WireFormat::Json, "application/vnd.kolvenmark.varnhold.generic-service-1.0.detailed-error-1.0+json");
     const std::string blank = Encode(pair.Codec(), *pair.makeTarget());
     const auto target = pair.makeSample();
-    const std::string before = Encode(pair.Codec(), *target);
     ASSERT_TRUE(static_cast<const Messages::JsonDetailedErrorMessage&>(*target).HasDetails());
     ASSERT_TRUE(TryDecode(pair, blank, *target).decoded);
-    EXPECT_TRUE(static_cast<const Messages::JsonDetailedErrorMessage&>(*target).HasDetails());
-    EXPECT_NE(Encode(pair.Codec(), *target), blank);
-    EXPECT_NE(Encode(pair.Codec(), *target), before);  // the text and code are the payload's
+    EXPECT_FALSE(static_cast<const Messages::JsonDetailedErrorMessage&>(*target).HasDetails());
+    EXPECT_EQ(Encode(pair.Codec(), *target), blank);
 }

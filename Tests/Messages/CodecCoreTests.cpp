@@ -3,15 +3,20 @@
 // own, which also shows that a class outside the library finds extensions registered for it.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <typeinfo>
 
+#include "varnhold-messages/JSON/JSONException.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "varnhold-messages/QX/OChannelX.h"
 #include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
+#include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/ErrorReasons.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
@@ -144,6 +149,14 @@ TEST(MessageCodecTest, DispatchesToTheRegisteredExtensions) {
     EXPECT_EQ(byId->GetContentType(ProbeMessage()), "application/x-probe+json");
 }
 
+TEST(MessageCodecTest, ContentTypesStreamIntoAnOstream) {
+    const auto codec = MessageCodecFactory::CreateCodec(JsonMessageFormat::GetInstance());
+    std::ostringstream stream;
+    stream << codec->GetContentType(Messages::BooleanMessage(true)) << ';'
+           << codec->GetContentType(ProbeMessage());
+    EXPECT_EQ(stream.str(), "application/vnd.kolvenmark.varnhold.boolean+json;application/x-probe+json");
+}
+
 TEST(MessageCodecTest, EmptyFormatIdIsRefused) {
     try {
         MessageCodecFactory::CreateCodec(QX::UniString());
@@ -236,6 +249,34 @@ TEST(MessageCodecExceptionTest, NameCloneAndDefaultCode) {
     // Caught through the general bases.
     EXPECT_THROW(original.Raise(), QX::GeneralException);
     EXPECT_THROW(original.Raise(), QXException);
+}
+
+// The JSON extensions' one wrapper of JSON failures names the extension's line beside its source tag: the
+// place of the call, not of the wrapper.
+TEST(MessageCodecExceptionTest, WrappedJsonFailuresNameTheCallersLine) {
+    using Messages::Extensions::RethrowJsonFailure;
+    const char* const source = "Server/Communication/Messages/Extensions/JsonProbeMessageExtensions";
+    const auto failing = [] {
+        throw JSON::JSONException("Mandatory member 'value' is missing.", "JSON/ObjectValue", 88);
+    };
+    const auto wrapped = [&] { RethrowJsonFailure("Failed to decode probe message.", source, failing); };
+    const unsigned int line = __LINE__ - 1;
+    try {
+        wrapped();
+        FAIL() << "no exception";
+    } catch (const MessageCodecException& e) {
+        EXPECT_EQ(e.GetMessage(), "Failed to decode probe message.");
+        EXPECT_EQ(e.GetSourceFile(), source);
+        EXPECT_EQ(e.GetLine(), line);
+        EXPECT_EQ(e.GetErrorCode(), -7003);
+        ASSERT_NE(e.GetCause(), nullptr);
+        EXPECT_EQ(e.GetCause()->GetSourceFile(), "JSON/ObjectValue");
+        EXPECT_EQ(e.GetCause()->GetLine(), 88u);
+    }
+    // An answer passes through, and so does every exception that is not the JSON library's.
+    EXPECT_EQ(RethrowJsonFailure("Failed.", source, [] { return 7; }), 7);
+    EXPECT_THROW(RethrowJsonFailure("Failed.", source, [] { QX::ThrowNullReference("Probe"); }),
+                 QX::NullReferenceException);
 }
 
 TEST(VocabularyTest, Texts) {

@@ -409,12 +409,16 @@ TEST(JsonDetailedErrorTest, PayloadTreesOfEveryKindTravelUnchanged) {
     }
 }
 
-TEST(JsonDetailedErrorTest, DecodingWithoutDetailsKeepsTheTargetsDetails) {
+// A message reused for several errors reports each error's own details: a document without "details"
+// leaves none behind (the refused documents below show that a failed decode keeps them).
+TEST(JsonDetailedErrorTest, DecodingWithoutDetailsClearsTheTargetsDetails) {
     const Tree data = ParseTree("[1]");
     JsonDetailedErrorMessage target = StaleError(data);
+    ASSERT_EQ(data.GetCount(), 2u);
     Decode(Json(), Container(kErrorType, R"({"error-message":"new","error-code":2})"), target);
-    EXPECT_EQ(Describe(target), "2|new|old detail|OldReason|application/x-old+json|[1]");
-    EXPECT_EQ(target.GetDetails().data.Get(), data.Get());
+    EXPECT_EQ(Describe(target), "2|new");
+    EXPECT_FALSE(target.HasDetails());
+    EXPECT_EQ(data.GetCount(), 1u) << "the old payload is released";
 
     Decode(
         Json(),
@@ -506,4 +510,26 @@ TEST(JsonDetailedErrorTest, DetailsAreOptionalAndTheirPayloadIsShared) {
     detailed.ClearDetails();
     EXPECT_FALSE(detailed.HasDetails());
     EXPECT_TRUE(copy.HasDetails()) << "a copy keeps its own details";
+}
+
+// Rvalues go into the details and the message without a copy: the texts keep their storage, and the
+// payload's count does not grow.
+TEST(JsonDetailedErrorTest, RvaluesAreMovedIn) {
+    const std::string longText(40, 'x');  // longer than any short-string buffer
+    QX::UniString message(longText), reason(longText), type(longText), text(longText);
+    const char* const bytes[] = {message.GetUTF8(), reason.GetUTF8(), type.GetUTF8(), text.GetUTF8()};
+    Tree data = ParseTree("[1]");
+    const Tree held = data;
+    JsonDetailedErrorMessage error;
+    error.SetDetails(JsonDetailedErrorMessage::Details(std::move(message), std::move(reason), std::move(type),
+                                                       std::move(data)));
+    error.SetErrorMessage(std::move(text));
+    ASSERT_TRUE(error.HasDetails());
+    const JsonDetailedErrorMessage::Details& details = error.GetDetails();
+    EXPECT_EQ(details.message.GetUTF8(), bytes[0]);
+    EXPECT_EQ(details.reason.GetUTF8(), bytes[1]);
+    EXPECT_EQ(details.dataContentType.GetUTF8(), bytes[2]);
+    EXPECT_EQ(error.GetErrorMessage().GetUTF8(), bytes[3]);
+    EXPECT_EQ(details.data.Get(), held.Get());
+    EXPECT_EQ(held.GetCount(), 2u);
 }

@@ -2,6 +2,10 @@
 // messages and the decoders' all-or-nothing stores.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "MessageTestSupport.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
@@ -96,6 +100,9 @@ TEST(AuthenticationMessageTest, ConstructorsAndSettersCheckTheirValues) {
         {[] { AuthenticationRequestMessage().SetTicket(Ticket()); }, "Invalid ticket: ticket is empty."},
         {[] { AuthenticationResultMessage(QX::UniString()); }, "Invalid user id: id is empty."},
         {[] { AuthenticationResultMessage().SetUserId(QX::UniString()); }, "Invalid user id: id is empty."},
+        {[] { AuthenticationRequestMessage::CheckUsername(QX::UniString()); },
+         "Invalid username: username is empty."},
+        {[] { AuthenticationRequestMessage::CheckTicket(Ticket()); }, "Invalid ticket: ticket is empty."},
     };
     for (const Case& c : cases) {
         const Failure failure = Catch(c.operation);
@@ -107,6 +114,61 @@ TEST(AuthenticationMessageTest, ConstructorsAndSettersCheckTheirValues) {
     EXPECT_THROW(request.SetUsername(QX::UniString()), QX::IllegalArgumentException);
     EXPECT_THROW(request.SetTicket(Ticket()), QX::IllegalArgumentException);
     EXPECT_EQ(request, Request("alice", "t1"));
+    EXPECT_NO_THROW(AuthenticationRequestMessage::CheckUsername(QX::UniString("u")));
+    EXPECT_NO_THROW(AuthenticationRequestMessage::CheckTicket(MakeTicket("t")));
+    request.ClearTicket();
+    EXPECT_TRUE(request.GetTicket().IsEmpty());
+    EXPECT_EQ(request.GetUsername(), "alice");
+}
+
+// The setters take an rvalue over without copying it: the message holds the very storage it was given.
+TEST(AuthenticationMessageTest, SettersMoveTheirArgumentIn) {
+    // Longer than any short-string buffer, so that a move keeps the bytes where they are.
+    const auto longText = [] { return QX::UniString(std::string(40, 'x')); };
+    using Moved = std::pair<const void*, const void*>;  // the argument's bytes, then the field's
+    struct Case {
+        const char* name;
+        std::function<Moved()> moveIn;
+    };
+    const Case cases[] = {
+        {"ErrorMessage::SetErrorMessage",
+         [&] {
+             ErrorMessage error;
+             QX::UniString text = longText();
+             const void* bytes = text.GetUTF8();
+             error.SetErrorMessage(std::move(text));
+             return Moved(bytes, error.GetErrorMessage().GetUTF8());
+         }},
+        {"AuthenticationRequestMessage::SetUsername",
+         [&] {
+             AuthenticationRequestMessage request = Request("old", "t");
+             QX::UniString username = longText();
+             const void* bytes = username.GetUTF8();
+             request.SetUsername(std::move(username));
+             return Moved(bytes, request.GetUsername().GetUTF8());
+         }},
+        {"AuthenticationRequestMessage::SetTicket",
+         [&] {
+             AuthenticationRequestMessage request = Request("old", "t");
+             Ticket ticket = MakeTicket("new ticket");
+             const void* bytes = ticket.GetData();
+             request.SetTicket(std::move(ticket));
+             return Moved(bytes, request.GetTicket().GetData());
+         }},
+        {"AuthenticationResultMessage::SetUserId",
+         [&] {
+             AuthenticationResultMessage result(QX::UniString("old"));
+             QX::UniString userId = longText();
+             const void* bytes = userId.GetUTF8();
+             result.SetUserId(std::move(userId));
+             return Moved(bytes, result.GetUserId().GetUTF8());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [argument, field] = c.moveIn();
+        EXPECT_EQ(argument, field);
+    }
 }
 
 TEST(AuthenticationMessageTest, RequestEncodesExactlyAndRoundTrips) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -14,7 +15,9 @@
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/IllegalReferenceException.h"
 #include "varnhold-messages/QX/NullReferenceException.h"
+#include "varnhold-messages/QX/PagedArray.h"
 #include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/QX/Ref.h"
 #include "varnhold-messages/QX/UnsupportedOperationException.h"
 #include "TestSupport.h"
 
@@ -157,6 +160,69 @@ TEST(ExceptionTest, PrintShowsTheCauseChain) {
     EXPECT_EQ(lines[0], "IOException: outer \xC3\xA9 [-7003] (QX/A:3)");
     EXPECT_NE(lines[1].find("IllegalArgumentException: middle [-50] (QX/B:2)"), std::string::npos);
     EXPECT_NE(lines[2].find("NullReferenceException: inner [-50] (QX/C:1)"), std::string::npos);
+}
+
+TEST(ExceptionTest, StreamsAsPrintWrites) {
+    const QX::IOException outer("outer", "QX/A", 3, QX::IllegalArgumentException("inner", "QX/B", 2));
+    const QX::NullReferenceException alone("alone", "QX/C", 1);
+    for (const QXException* e :
+         {static_cast<const QXException*>(&outer), static_cast<const QXException*>(&alone)}) {
+        SCOPED_TRACE(e->GetName());
+        std::ostringstream printed;
+        e->Print(printed);
+        std::ostringstream streamed;
+        streamed << *e;
+        EXPECT_EQ(streamed.str(), printed.str());
+    }
+    std::ostringstream streamed;
+    streamed << outer << "end";
+    EXPECT_EQ(streamed.str(),
+              "IOException: outer [-7003] (QX/A:3)\n"
+              "  caused by IllegalArgumentException: inner [-50] (QX/B:2)\n"
+              "end");
+}
+
+// The helpers that raise on behalf of their caller name the caller's line, beside their source tag.
+TEST(ExceptionTest, ThrowHelpersReportTheCallersLine) {
+    // Each helper is called on the line just above the one that takes __LINE__.
+    const std::function<void()> nullWithTag = [] { QX::ThrowNullReference("QX/Test"); };
+    const unsigned int nullWithTagLine = __LINE__ - 1;
+    const std::function<void()> nullOfRef = [] { QX::ThrowNullReference(); };
+    const unsigned int nullOfRefLine = __LINE__ - 1;
+    const std::function<void()> illegalIndex = [] { QX::ThrowIllegalIndex(3, 2); };
+    const unsigned int illegalIndexLine = __LINE__ - 1;
+    const std::function<void()> tooLarge = [] { QX::ThrowArrayTooLarge(); };
+    const unsigned int tooLargeLine = __LINE__ - 1;
+    struct Case {
+        const char* name;
+        const std::function<void()>& raise;
+        unsigned int line;
+        const char* exception;
+        const char* source;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"null reference with a tag", nullWithTag, nullWithTagLine, "NullReferenceException", "QX/Test",
+         "Null reference."},
+        {"null reference of QX::Ref", nullOfRef, nullOfRefLine, "NullReferenceException", "QX/Ref",
+         "Null reference."},
+        {"illegal index", illegalIndex, illegalIndexLine, "IllegalReferenceException", "QX/PagedArray",
+         "Invalid index: 3 is not below the size 2."},
+        {"array too large", tooLarge, tooLargeLine, "IllegalArgumentException", "QX/PagedArray",
+         "Invalid size: an array holds at most 4294967295 entries."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.raise();
+            ADD_FAILURE() << "raised nothing";
+        } catch (const QXException& e) {
+            EXPECT_STREQ(e.GetName(), c.exception);
+            EXPECT_EQ(e.GetSourceFile(), c.source);
+            EXPECT_EQ(e.GetMessage(), c.text);
+            EXPECT_EQ(e.GetLine(), c.line);
+        }
+    }
 }
 
 TEST(ExceptionTest, DamagedMessageTextIsRepairedNotRefused) {

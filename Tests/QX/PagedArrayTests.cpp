@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -115,6 +116,29 @@ TEST(PagedArrayTest, AppendsItsOwnElementWhileGrowing) {
     for (int number : numbers) {
         EXPECT_EQ(number, 17);
     }
+}
+
+TEST(PagedArrayTest, RangeForAndAlgorithmsSeeEveryEntry) {
+    PagedArray<UniString, 2> empty;
+    for ([[maybe_unused]] const UniString& text : empty) {
+        ADD_FAILURE() << "an empty array has no entries";
+    }
+    EXPECT_EQ(empty.begin(), empty.end());
+
+    PagedArray<int, 2> numbers = {3, 1, 2};
+    for (int& number : numbers) {
+        number *= 10;
+    }
+    const PagedArray<int, 2>& view = numbers;
+    int sum = 0;
+    for (const int& number : view) {
+        sum += number;
+    }
+    EXPECT_EQ(sum, 60);
+    EXPECT_EQ(std::ranges::find(view, 20) - view.begin(), 2);
+    std::ranges::sort(numbers);
+    EXPECT_EQ(numbers, (PagedArray<int, 2>{10, 20, 30}));
+    static_assert(std::is_same_v<decltype(*view.begin()), const int&>);
 }
 
 TEST(PagedArrayTest, EmplacesFromItsOwnElementWhileGrowing) {

@@ -3,7 +3,10 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -179,6 +182,41 @@ TEST(UniStringTest, EqualTextsHashAlike) {
     std::unordered_set<UniString> set = {first, second, UniString("other")};
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(set.count(UniString(longText.c_str())), 1u);
+}
+
+TEST(UniStringTest, MeetsTheStandardLibrary) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"empty", ""},
+        {"ASCII", "application/vnd.kolvenmark.varnhold.boolean+json"},
+        {"multi-byte", "caf\xC3\xA9 \xF0\x9F\x98\x80"},
+        {"embedded NUL", std::string("a\0b", 3)},
+        {"longer than a short-string buffer", std::string(100, 'q')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UniString text(std::string_view(c.bytes));
+        std::ostringstream stream;
+        stream << text << '|';
+        EXPECT_EQ(stream.str(), c.bytes + "|") << "streams its UTF-8 bytes as they are";
+        EXPECT_TRUE(text == std::string_view(c.bytes));
+        EXPECT_TRUE(std::string_view(c.bytes) == text);
+        EXPECT_TRUE(text == c.bytes);
+        EXPECT_FALSE(text != c.bytes);
+        EXPECT_TRUE(text != std::string_view(c.bytes + "x"));
+        EXPECT_EQ(std::hash<UniString>()(text), std::hash<UniString>()(UniString::FromValidUTF8(c.bytes)));
+    }
+    EXPECT_TRUE(UniString("json") == "json");
+    EXPECT_TRUE("json" == UniString("json"));
+    EXPECT_TRUE(UniString("json") != "jso");
+    // Bytes that are not UTF-8 equal no UniString; a string_view is converted only on request, and checked.
+    EXPECT_FALSE(UniString(kReplacement) == std::string_view("\xFF"));
+    static_assert(!std::is_convertible_v<std::string_view, UniString>);
+    EXPECT_TRUE(Throws<QX::IllegalArgumentException>([] { UniString text(std::string_view("ab\xC3(")); },
+                                                     kNotUTF8, -50));
 }
 
 TEST(UniStringTest, PrintfFormatsEachDirective) {

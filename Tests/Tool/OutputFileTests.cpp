@@ -182,6 +182,8 @@ TEST(ToolStagedOutputTest, InterruptLeavesTheFileAsItWas) {
             if (existing) {
                 WriteFile(directory.Path("out"), "kept");
             }
+            // Counted before the tool starts: it may open its temporary file before it reads anything.
+            const std::size_t before = directory.List().size();
             int input[2];
             ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
             const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -217,7 +219,6 @@ TEST(ToolStagedOutputTest, InterruptLeavesTheFileAsItWas) {
 
             // Part of the payload, so that the tool is halfway through it, waiting for the rest.
             EXPECT_EQ(write(input[1], framed.out.data(), 1000), 1000);
-            const std::size_t before = directory.List().size();
             for (int wait = 0; wait < 1000 && directory.List().size() == before; ++wait) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }

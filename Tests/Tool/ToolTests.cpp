@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Tool/ToolHelpers.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.h"
 #include "varnhold-messages/Version.h"
 
 namespace {
@@ -28,25 +29,32 @@ using ToolTest::RunResult;
 using ToolTest::Tool;
 
 const std::string kNamespace = "Varnhold::Server::Communication::Messages::";
+namespace Messages = Varnhold::Server::Communication::Messages;
 
-// The catalogue as MessageCatalogue.def lists it: the content type and C++ class of every pair.
+// The catalogue as MessageCatalogue.def lists it: the C++ class of every pair, as the tool names it, and
+// the content type that the library's catalogue holds for the pair (in the same order).
 struct CataloguePair {
     std::string contentType;
     std::string className;
 };
 
-#define VARNHOLD_TEST_FORMAT_Binary "binary"
-#define VARNHOLD_TEST_FORMAT_Json "json"
-const std::vector<CataloguePair> kCatalogue = {
-#define VARNHOLD_MESSAGE(Format, Class, TypeName) \
-    {kPrefix + TypeName "+" VARNHOLD_TEST_FORMAT_##Format, kNamespace + #Class},
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName) \
-    {kPrefix + TypeName "+" VARNHOLD_TEST_FORMAT_##Format,          \
-     kNamespace + #Template "<Communication::" #Entity ", " + kNamespace + "Message>"},
+std::vector<CataloguePair> ListedPairs() {
+    std::vector<CataloguePair> pairs = {
+#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) {"", kNamespace + #Class},
+#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape) \
+    {"", kNamespace + #Template "<Communication::" #Entity ", " + kNamespace + "Message>"},
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
-};
+    };
+    const auto entries = Messages::MessageCatalogue::GetEntries();
+    for (std::size_t i = 0; i < pairs.size() && i < entries.size(); ++i) {
+        pairs[i].contentType = entries[i]->GetContentType().ToStdString();
+    }
+    return pairs;
+}
+
+const std::vector<CataloguePair> kCatalogue = ListedPairs();
 
 // The lines of the list in the .def text, whatever macro they use: a macro that the expansion above (or
 // the tool's) does not know would leave its classes out silently.
@@ -71,8 +79,9 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ToolTypesTest, ListsEveryCataloguePairWithItsClass) {
-    ASSERT_GE(kCatalogue.size(), 17u);
+    ASSERT_FALSE(kCatalogue.empty());
     ASSERT_EQ(kCatalogue.size(), CountCatalogueLines());
+    ASSERT_EQ(kCatalogue.size(), Messages::MessageCatalogue::GetEntries().size());
     const RunResult result = Tool({"types"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");

@@ -15,6 +15,7 @@
 
 #include "Support/WireFormatExamples.h"
 #include "Tool/ToolHelpers.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.h"
 
 namespace {
 
@@ -74,7 +75,9 @@ protected:
 
 TEST_F(WireFormatPageTest, HasAnExampleForEveryListedContentType) {
     const std::set<std::string> listed = ListedShortForms();
-    ASSERT_EQ(listed.size(), 33u);
+    // Every pair of the library's catalogue is listed, each once.
+    ASSERT_EQ(listed.size(),
+              Varnhold::Server::Communication::Messages::MessageCatalogue::GetEntries().size());
     for (const std::string& type : listed) {
         SCOPED_TRACE(type);
         if (IsBinaryPair(type)) {

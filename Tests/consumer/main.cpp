@@ -1,5 +1,7 @@
 // Uses an installed libvarnhold-messages the way a client does: only the installed headers
 // (include/varnhold-messages/...) and the library. Exits with 1 when the bytes are not the expected ones.
+// It also defines a message class of its own, registered at load with the installed registration
+// machinery, and round-trips it through the codec and the dispatch by content type.
 //
 // It is built with decoy/ first on its include path: that directory holds another library's headers named
 // JSON/Value.h, QX/UniString.h and Communication/ServiceName.h that fail to compile, so the build proves
@@ -16,21 +18,44 @@
 #include <varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h>
 #include <varnhold-messages/Server/Communication/Messages/BooleanMessage.h>
 #include <varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h>
+#include <varnhold-messages/Server/Communication/Messages/MessageCatalogue.h>
 #include <varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h>
+#include <varnhold-messages/Server/Communication/Messages/ValueMessageExtensions.h>
 #include <varnhold-messages/Version.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <typeinfo>
 
 // A build may ask for the language standard it set itself (pkg-config carries include paths only, so the
 // consumer's -std=c++23 must hold).
 #ifdef VARNHOLD_CONSUMER_MIN_CPLUSPLUS
-static_assert(__cplusplus >= VARNHOLD_CONSUMER_MIN_CPLUSPLUS, "the consumer's language standard was overridden");
+static_assert(__cplusplus >= VARNHOLD_CONSUMER_MIN_CPLUSPLUS,
+              "the consumer's language standard was overridden");
 #endif
 
 namespace {
+
+namespace Messages = Varnhold::Server::Communication::Messages;
+
+// A message class of the consumer's own: one counter, in both formats, with the library's value encodings.
+inline constexpr Messages::FixedText kConsumerPrefix = "application/vnd.example.consumer.";
+
+class CounterMessage final : public Messages::ValueMessage<std::uint64_t> {
+public:
+    explicit CounterMessage(std::uint64_t value = 0) : ValueMessage(value) {}
+};
+
+const Messages::ValueMessageRegistrator<CounterMessage, Messages::BinaryMessageFormat, kConsumerPrefix,
+                                        "counter">
+    counterBinary;
+const Messages::ValueMessageRegistrator<CounterMessage, Messages::JsonMessageFormat, kConsumerPrefix,
+                                        "counter">
+    counterJson;
 
 int failures = 0;
 
@@ -101,6 +126,34 @@ void CheckMessages() {
     }
 }
 
+void CheckApplicationMessage() {
+    const Messages::MessageFormat* formats[] = {&Messages::BinaryMessageFormat::GetInstance(),
+                                                &Messages::JsonMessageFormat::GetInstance()};
+    const char* expectedTypes[] = {"application/vnd.example.consumer.counter+binary",
+                                   "application/vnd.example.consumer.counter+json"};
+    const std::string expectedPayloads[] = {std::string("\x00\x00\x00\x01\x00\x00\x00\x02", 8),
+                                            R"({"value":4294967298})"};
+    for (int i = 0; i < 2; ++i) {
+        auto codec = Messages::MessageCodecFactory::CreateCodec(*formats[i]);
+        const CounterMessage sent(4294967298u);
+        QX::MemoryOBinaryChannel output;
+        codec->Encode(output, sent);
+        Expect(output.GetBytes() == expectedPayloads[i], "payload of the consumer's own class");
+        Expect(codec->GetContentType(sent) == expectedTypes[i], "content type of the consumer's own class");
+
+        // A receiver that knows only the content type.
+        const Messages::MessageCatalogue::Entry* entry = Messages::MessageCatalogue::Find(expectedTypes[i]);
+        Expect(entry != nullptr && entry->GetType() == typeid(CounterMessage), "dispatch finds the class");
+        if (entry != nullptr) {
+            std::unique_ptr<Messages::Message> received = entry->Create();
+            QX::MemoryIBinaryChannel input(output.GetBytes());
+            Messages::MessageCodecFactory::CreateCodec(entry->GetFormat())->Decode(input, *received);
+            Expect(static_cast<const CounterMessage&>(*received).GetValue() == 4294967298u,
+                   "the consumer's own class round-trips through the dispatch");
+        }
+    }
+}
+
 void CheckServiceNameAndJson() {
     const Communication::ServiceName name("directory");
     Expect(name.GetName() == "directory", "Communication::ServiceName");
@@ -117,6 +170,7 @@ int main() {
         CheckTypedChannel();
         CheckUniString();
         CheckMessages();
+        CheckApplicationMessage();
         CheckServiceNameAndJson();
     } catch (const QXException& exception) {
         exception.Print(std::cerr);

@@ -5,26 +5,39 @@
 #include <tuple>
 
 #include "JsonForm.h"
-#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
-#include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
-#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
-#include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
 
 namespace VarnholdMsg {
 namespace {
 
-#define VARNHOLD_MSG_NAMESPACE "Varnhold::Server::Communication::Messages::"
+template <Messages::MessageShape Shape>
+void SetForm(Catalogue::Entry& entry) {
+    entry.writeJsonForm = &JsonForm<Shape>::Write;
+    entry.readJsonForm = &JsonForm<Shape>::Read;
+    entry.jsonFormIsJson = JsonForm<Shape>::IsJson;
+}
 
-template <class MessageT>
-Catalogue::Entry MakeEntry(const Messages::MessageFormat& format, const char* className) {
+Catalogue::Entry MakeEntry(const Messages::MessageCatalogue::Entry& library) {
     Catalogue::Entry entry;
-    entry.className = className;
-    entry.format = &format;
-    entry.create = &JsonForm<MessageT>::Create;
-    entry.writeJsonForm = &JsonForm<MessageT>::Write;
-    entry.readJsonForm = &JsonForm<MessageT>::Read;
-    entry.jsonFormIsJson = JsonForm<MessageT>::IsJson;
-    entry.contentType = Messages::MessageCodecFactory::CreateCodec(format)->GetContentType(*entry.Create());
+    entry.contentType = library.GetContentType();
+    entry.className = library.GetClassName();
+    entry.format = &library.GetFormat();
+    entry.create = library.GetFactory();
+    entry.shape = library.GetShape();
+    entry.library = &library;
+    switch (library.GetShape()) {
+        case Messages::MessageShape::Document:
+            SetForm<Messages::MessageShape::Document>(entry);
+            break;
+        case Messages::MessageShape::Value:
+            SetForm<Messages::MessageShape::Value>(entry);
+            break;
+        case Messages::MessageShape::Bytes:
+            SetForm<Messages::MessageShape::Bytes>(entry);
+            break;
+        case Messages::MessageShape::Multipart:
+            SetForm<Messages::MessageShape::Multipart>(entry);
+            break;
+    }
     return entry;
 }
 
@@ -61,20 +74,9 @@ std::string_view Catalogue::Entry::GetShortForm() const {
 }
 
 Catalogue::Catalogue() {
-#define VARNHOLD_MSG_FORMAT_Binary Messages::BinaryMessageFormat::GetInstance()
-#define VARNHOLD_MSG_FORMAT_Json Messages::JsonMessageFormat::GetInstance()
-#define VARNHOLD_MESSAGE(Format, Class, TypeName) \
-    entries_.push_back(                           \
-        MakeEntry<Messages::Class>(VARNHOLD_MSG_FORMAT_##Format, VARNHOLD_MSG_NAMESPACE #Class));
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, TypeName)                               \
-    entries_.push_back(MakeEntry<Messages::Template<::Communication::Entity, Messages::Message>>( \
-        VARNHOLD_MSG_FORMAT_##Format, VARNHOLD_MSG_NAMESPACE #Template                            \
-        "<Communication::" #Entity ", " VARNHOLD_MSG_NAMESPACE "Message>"));
-#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
-#undef VARNHOLD_MESSAGE
-#undef VARNHOLD_ENTITY_MESSAGE
-#undef VARNHOLD_MSG_FORMAT_Binary
-#undef VARNHOLD_MSG_FORMAT_Json
+    for (const Messages::MessageCatalogue::Entry* library : Messages::MessageCatalogue::GetEntries()) {
+        entries_.push_back(MakeEntry(*library));
+    }
 }
 
 const Catalogue& Catalogue::GetInstance() {
@@ -112,8 +114,12 @@ const Catalogue::Entry* Catalogue::Find(std::string_view contentType) const {
 }
 
 const Catalogue::Entry* Catalogue::FindExact(std::string_view contentType) const {
+    const Messages::MessageCatalogue::Entry* library = Messages::MessageCatalogue::Find(contentType);
+    if (library == nullptr) {
+        return nullptr;
+    }
     for (const Entry& entry : entries_) {
-        if (entry.contentType.ToStringView() == contentType) {
+        if (entry.library == library) {
             return &entry;
         }
     }

@@ -1,11 +1,13 @@
-// Catalogue: every (message class, format) pair that varnhold-msg knows, made from MessageCatalogue.def, so
-// that a class added to the library's list is known to the tool without a change to it.
+// Catalogue: every (message class, format) pair that varnhold-msg knows: a thin layer over the library's
+// MessageCatalogue, whose entries are made from MessageCatalogue.def, so that a class added to the
+// library's list is known to the tool without a change to it.
 //
-// Each entry names the content type (as the library's codec answers it for a fresh message), the C++
-// class, the format, and how to make a message and read or write its JSON form (JsonForm). A content type
-// typed on the command line is found from its full text or from its short form after the vendor prefix,
-// case-insensitively and with any parameters after ';' ignored; one that comes from a payload only from its
-// exact full text, as a receiver using the library compares it:
+// Each entry names the content type, the C++ class, the format and the shape of the library's entry, how
+// to make a message (the library's entry does) and how to read or write its JSON form (JsonForm, chosen by
+// the shape). A content type typed on the command line is found from its full text or from its short form
+// after the vendor prefix, case-insensitively and with any parameters after ';' ignored; one that comes
+// from a payload only from its exact full text, through the library's own lookup, as a receiver using the
+// library compares it:
 //
 //   const Catalogue::Entry* entry = Catalogue::GetInstance().Find("Boolean+Binary; charset=x");
 //   std::unique_ptr<Messages::Message> message = entry->Create();
@@ -21,7 +23,9 @@
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/OBinaryChannel.h"
 #include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Server/Communication/Messages/FixedContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/Message.h"
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageFormat.h"
 
 namespace VarnholdMsg {
@@ -32,7 +36,7 @@ class Catalogue final {
 public:
     // The text before every content type of the library; the rest is the short form, such as
     // "boolean+binary".
-    static constexpr std::string_view VendorPrefix = "application/vnd.kolvenmark.varnhold.";
+    static constexpr std::string_view VendorPrefix = Messages::VendorContentTypePrefix.View();
     // The most close matches that Suggest answers.
     static constexpr std::size_t MaxSuggestions = 6;
 
@@ -44,6 +48,11 @@ public:
         void (*writeJsonForm)(const Messages::Message& message, QX::OBinaryChannel& output) = nullptr;
         void (*readJsonForm)(QX::IBinaryChannel& input, Messages::Message& message) = nullptr;
         bool jsonFormIsJson = true;
+        // How the class is shown: Multipart for the class that `decode --expand` takes apart, Bytes for
+        // the raw payloads that pass through the tool as streams.
+        Messages::MessageShape shape = Messages::MessageShape::Document;
+        // The library's entry of the pair, which the entry is made from.
+        const Messages::MessageCatalogue::Entry* library = nullptr;
 
         std::unique_ptr<Messages::Message> Create() const { return create(); }
         // The content type without the vendor prefix.
@@ -53,19 +62,18 @@ public:
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
 
-    // The catalogue of the process, made on first use. Throws what the library throws when a registered
-    // content type is missing (MessageCodecException, -7003): a fault of the library, not of the input.
+    // The catalogue of the process, made on first use from the library's entries.
     static const Catalogue& GetInstance();
 
-    // The entries in the order of MessageCatalogue.def.
+    // The entries in the order of MessageCatalogue.def (the library's order of registration).
     const std::vector<Entry>& GetEntries() const noexcept { return entries_; }
 
     // The entry of `contentType` as typed on the command line (full or short form, any case, parameters
     // ignored), or null when there is none.
     [[nodiscard]] const Entry* Find(std::string_view contentType) const;
 
-    // The entry whose content type is `contentType` byte for byte, or null when there is none. For content
-    // types read from a payload, which a receiver compares exactly.
+    // The entry whose content type is `contentType` byte for byte (MessageCatalogue::Find), or null when
+    // there is none. For content types read from a payload, which a receiver compares exactly.
     [[nodiscard]] const Entry* FindExact(std::string_view contentType) const;
 
     // The entries whose short forms are close to `contentType`: a few edits away, or sharing the type

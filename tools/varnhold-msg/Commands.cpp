@@ -28,8 +28,9 @@ void CheckConsumed(const QX::MemoryIBinaryChannel& input, std::size_t size, cons
     }
 }
 
-// The catalogue entry of a part's content type. A receiver using the library compares content types
-// exactly, so a part is decoded only under its exact full content type; the command line's short and
+// The catalogue entry of a part's content type, found by the library's own dispatch
+// (MessageCatalogue::Find, through Catalogue::FindExact). A receiver using the library compares content
+// types exactly, so a part is decoded only under its exact full content type; the command line's short and
 // case-insensitive forms would show a payload as readable that no receiver accepts. Throws
 // MessageCodecException (-7003) naming the part when there is no such entry.
 const Catalogue::Entry& FindPartEntry(const QX::UniString& contentType, const std::string& partLabel) {
@@ -87,7 +88,7 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
         writer.WriteStartObject();
         writer.WriteMember("content-type", contentType);
         writer.WriteMemberName("message");
-        if (const auto* nested = dynamic_cast<const Messages::MultipartMessage*>(message.get())) {
+        if (Commands::IsMultipart(entry)) {
             if (depth == Commands::MaxExpandDepth) {
                 throw Messages::MessageCodecException(
                     QX::UniString::Printf(
@@ -96,7 +97,8 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
                         partLabel.c_str(), Commands::MaxExpandDepth),
                     kSource, __LINE__);
             }
-            WriteExpanded(writer, *nested, partLabel + ".", depth + 1);
+            WriteExpanded(writer, static_cast<const Messages::MultipartMessage&>(*message), partLabel + ".",
+                          depth + 1);
         } else {
             QX::MemoryOBinaryChannel form;
             entry.writeJsonForm(*message, form);
@@ -141,13 +143,12 @@ std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view pay
 }
 
 bool Commands::IsMultipart(const Catalogue::Entry& entry) {
-    return dynamic_cast<const Messages::MultipartMessage*>(entry.Create().get()) != nullptr;
+    return entry.shape == Messages::MessageShape::Multipart;
 }
 
 std::string Commands::Expand(const Catalogue::Entry& entry, std::string_view payload, bool pretty) {
     const std::unique_ptr<Messages::Message> message = DecodeWhole(entry, payload);
-    const auto* multipart = dynamic_cast<const Messages::MultipartMessage*>(message.get());
-    if (multipart == nullptr) {
+    if (!IsMultipart(entry)) {
         throw Messages::MessageCodecException(
             QX::UniString::Printf("Failed to expand message: %s is not a multipart content type.",
                                   std::string(entry.GetShortForm()).c_str()),
@@ -155,7 +156,7 @@ std::string Commands::Expand(const Catalogue::Entry& entry, std::string_view pay
     }
     QX::MemoryOBinaryChannel output;
     JSON::SAJWriter writer(output, pretty, 2);
-    WriteExpanded(writer, *multipart, "", 0);
+    WriteExpanded(writer, static_cast<const Messages::MultipartMessage&>(*message), "", 0);
     if (pretty) {
         output.Write("\n", 1);
     }

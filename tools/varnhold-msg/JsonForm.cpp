@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "varnhold-messages/JSON/JDOMParser.h"
@@ -14,16 +17,54 @@
 #include "varnhold-messages/QX/Counter.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/Ref.h"
+#include "varnhold-messages/Server/Communication/Messages/BinaryMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageByteBufferContent.h"
+#include "varnhold-messages/Server/Communication/Messages/FixedContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Server/Communication/Messages/ValueMessage.h"
 
 namespace VarnholdMsg {
 namespace {
 
 constexpr const char* kSource = "tools/varnhold-msg/JsonForm";
 constexpr unsigned int kCopyBlockSize = 64 * 1024;
+
+using ValueForm = JsonForm<Messages::MessageShape::Value>;
+using BytesForm = JsonForm<Messages::MessageShape::Bytes>;
+using IntegerValueMessage = Messages::ValueMessage<int>;
+
+// The type name of the message's class, as its content type in the catalogue has it ("time"), for texts;
+// the class's name when the catalogue has no entry of it.
+std::string TypeNameOf(const Messages::Message& message) {
+    for (const Messages::MessageCatalogue::Entry* entry : Messages::MessageCatalogue::GetEntries()) {
+        if (entry->GetType() == typeid(message)) {
+            std::string_view text = entry->GetContentType().ToStringView();
+            if (text.starts_with(Messages::VendorContentTypePrefix.View())) {
+                text.remove_prefix(Messages::VendorContentTypePrefix.GetLength());
+            }
+            return std::string(text.substr(0, text.rfind('+')));
+        }
+    }
+    return typeid(message).name();
+}
+
+// The value form is made for messages of one 32-bit signed value; MessageCodecException (-7003) "Failed to
+// <what> JSON form: '<class>' holds no 32-bit signed value." for another class of the Value shape.
+template <class MessageT>
+auto& AsIntegerValueMessage(MessageT& message, const char* what) {
+    using Target =
+        std::conditional_t<std::is_const_v<MessageT>, const IntegerValueMessage, IntegerValueMessage>;
+    auto* valueMessage = dynamic_cast<Target*>(&message);
+    if (valueMessage == nullptr) {
+        throw Messages::MessageCodecException(
+            QX::UniString::Printf("Failed to %s JSON form: '%s' holds no 32-bit signed value.", what,
+                                  typeid(message).name()),
+            kSource, __LINE__);
+    }
+    return *valueMessage;
+}
 
 }  // namespace
 
@@ -33,8 +74,8 @@ const Messages::MessageCodec& GetJsonCodec() {
     return *codec;
 }
 
-void JsonForm<Messages::TimeMessage>::Write(const Messages::Message& message, QX::OBinaryChannel& output) {
-    const int value = static_cast<const Messages::TimeMessage&>(message).GetValue();
+void ValueForm::Write(const Messages::Message& message, QX::OBinaryChannel& output) {
+    const int value = AsIntegerValueMessage(message, "write").GetValue();
     JSON::SAJWriter writer(output, false, 10);
     writer.WriteStartObject();
     if (value >= 0) {
@@ -46,7 +87,8 @@ void JsonForm<Messages::TimeMessage>::Write(const Messages::Message& message, QX
     writer.WriteEndObject();
 }
 
-void JsonForm<Messages::TimeMessage>::Read(QX::IBinaryChannel& input, Messages::Message& message) {
+void ValueForm::Read(QX::IBinaryChannel& input, Messages::Message& message) {
+    IntegerValueMessage& valueMessage = AsIntegerValueMessage(message, "read");
     std::int64_t value = 0;
     try {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(input, false));
@@ -64,21 +106,19 @@ void JsonForm<Messages::TimeMessage>::Read(QX::IBinaryChannel& input, Messages::
         }
         value = number->GetInt64();
         if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-            QX_THROW(JSON::JSONException, kSource, "Member 'value' is out of range for a time.");
+            throw JSON::JSONException(QX::UniString::Printf("Member 'value' is out of range for a %s.",
+                                                            TypeNameOf(message).c_str()),
+                                      kSource, __LINE__);
         }
     } catch (const JSON::JSONException& failure) {
-        throw Messages::MessageCodecException("Failed to decode time message.", kSource, __LINE__, failure,
-                                              -7003);
+        throw Messages::MessageCodecException(
+            QX::UniString::Printf("Failed to decode %s message.", TypeNameOf(message).c_str()), kSource,
+            __LINE__, failure, -7003);
     }
-    static_cast<Messages::TimeMessage&>(message).SetValue(static_cast<int>(value));
+    valueMessage.SetValue(static_cast<int>(value));
 }
 
-std::unique_ptr<Messages::Message> JsonForm<Messages::BinaryMessage>::Create() {
-    return std::make_unique<Messages::BinaryMessage>(
-        QX::MakeRef<Messages::BinaryMessageByteBufferContent, QX::Counter>());
-}
-
-void JsonForm<Messages::BinaryMessage>::Write(const Messages::Message& message, QX::OBinaryChannel& output) {
+void BytesForm::Write(const Messages::Message& message, QX::OBinaryChannel& output) {
     const auto& content = static_cast<const Messages::BinaryMessage&>(message).GetContent();
     QX::IBinaryChannel& source = content->GetContentInputChannel();
     const unsigned int size = content->GetContentSize();
@@ -97,7 +137,7 @@ void JsonForm<Messages::BinaryMessage>::Write(const Messages::Message& message, 
     }
 }
 
-void JsonForm<Messages::BinaryMessage>::Read(QX::IBinaryChannel& input, Messages::Message& message) {
+void BytesForm::Read(QX::IBinaryChannel& input, Messages::Message& message) {
     Varnhold::Commons::DataBuffer<unsigned char> bytes;
     std::vector<char> block(kCopyBlockSize);
     while (const unsigned int count = input.Read(block.data(), kCopyBlockSize, 0)) {

@@ -134,7 +134,7 @@ struct Arguments {
 
 // A raw payload, which passes through the tool as a stream rather than as a text in memory.
 bool IsStreamed(const Catalogue::Entry& entry, const Arguments& arguments) {
-    return entry.GetShortForm() == "binary+binary" && arguments.encoding == "raw";
+    return entry.shape == Messages::MessageShape::Bytes && arguments.encoding == "raw";
 }
 
 std::unique_ptr<PayloadInput> OpenPayloadInput(const std::string& path) {
@@ -183,8 +183,8 @@ CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* descrip
     CLI::App* command = app.add_subcommand(name, description);
     command
         ->add_option("CONTENT-TYPE", arguments.contentType,
-                     "Content type, in full or after 'application/vnd.kolvenmark.varnhold.' "
-                     "(such as boolean+binary)")
+                     "Content type, in full or after '" + std::string(Catalogue::VendorPrefix) +
+                         "' (such as boolean+binary)")
         ->required();
     command->add_option("FILE", arguments.file, "Input file; standard input when absent or '-'");
     command->add_option("-o,--output", arguments.output,

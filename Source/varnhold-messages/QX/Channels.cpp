@@ -122,9 +122,10 @@ const OProtocolX& GetNetworkByteOrderOProtocolX() noexcept {
     return protocol;
 }
 
-void IChannelX::ThrowInvalidBool(unsigned char byte) {
-    throw IOException(UniString::Printf("Invalid boolean: byte %u is neither 0 nor 1.", static_cast<unsigned>(byte)),
-                      "QX/IChannelX", __LINE__);
+void IChannelX::ThrowInvalidBool(unsigned char byte, std::source_location location) {
+    throw IOException(
+        UniString::Printf("Invalid boolean: byte %u is neither 0 nor 1.", static_cast<unsigned>(byte)),
+        "QX/IChannelX", location.line());
 }
 
 void IChannelX::ReadBin(std::string& bytes, unsigned int size) {

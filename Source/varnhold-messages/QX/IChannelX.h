@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 
 #include "varnhold-messages/QX/Endian.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
@@ -65,7 +66,9 @@ public:
     }
 
 private:
-    [[noreturn]] static void ThrowInvalidBool(unsigned char byte);
+    // Raises QX::IOException at the caller's line.
+    [[noreturn]] static void ThrowInvalidBool(
+        unsigned char byte, std::source_location location = std::source_location::current());
 
     IBinaryChannel& channel_;
     ByteOrder order_;

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -22,10 +23,13 @@
 
 namespace QX {
 
-// Raises QX::IllegalReferenceException (-50) naming the index and the size.
-[[noreturn]] VARNHOLD_EXPORT void ThrowIllegalIndex(std::size_t index, std::size_t size);
-// Raises QX::IllegalArgumentException (-50): an array cannot hold more than 2^32 - 1 entries.
-[[noreturn]] VARNHOLD_EXPORT void ThrowArrayTooLarge();
+// Raises QX::IllegalReferenceException (-50) naming the index and the size, at the caller's line.
+[[noreturn]] VARNHOLD_EXPORT void ThrowIllegalIndex(
+    std::size_t index, std::size_t size, std::source_location location = std::source_location::current());
+// Raises QX::IllegalArgumentException (-50), at the caller's line: an array cannot hold more than 2^32 - 1
+// entries.
+[[noreturn]] VARNHOLD_EXPORT void ThrowArrayTooLarge(
+    std::source_location location = std::source_location::current());
 
 template <class T, unsigned int PageSize = 8>
 class VARNHOLD_EXPORT PagedArray {

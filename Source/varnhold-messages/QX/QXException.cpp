@@ -77,19 +77,29 @@ void QXException::Print(std::ostream& stream) const {
     }
 }
 
-namespace QX {
-
-void ThrowNullReference(const char* sourceTag) { throw NullReferenceException("Null reference.", sourceTag, __LINE__); }
-
-void ThrowIllegalIndex(std::size_t index, std::size_t size) {
-    throw IllegalReferenceException(
-        UniString::Printf("Invalid index: %u is not below the size %u.", static_cast<unsigned long long>(index),
-                          static_cast<unsigned long long>(size)),
-        "QX/PagedArray", __LINE__);
+std::ostream& operator<<(std::ostream& stream, const QXException& exception) {
+    exception.Print(stream);
+    return stream;
 }
 
-void ThrowArrayTooLarge() {
-    QX_THROW(IllegalArgumentException, "QX/PagedArray", "Invalid size: an array holds at most 4294967295 entries.");
+namespace QX {
+
+// These helpers raise on behalf of their callers, so the exceptions carry the caller's line.
+
+void ThrowNullReference(const char* sourceTag, std::source_location location) {
+    throw NullReferenceException("Null reference.", sourceTag, location.line());
+}
+
+void ThrowIllegalIndex(std::size_t index, std::size_t size, std::source_location location) {
+    throw IllegalReferenceException(
+        UniString::Printf("Invalid index: %u is not below the size %u.",
+                          static_cast<unsigned long long>(index), static_cast<unsigned long long>(size)),
+        "QX/PagedArray", location.line());
+}
+
+void ThrowArrayTooLarge(std::source_location location) {
+    throw IllegalArgumentException("Invalid size: an array holds at most 4294967295 entries.",
+                                   "QX/PagedArray", location.line());
 }
 
 }  // namespace QX

@@ -58,6 +58,9 @@ private:
     int errorCode_ = 0;
 };
 
+// Writes what Print writes: the exception and each of its causes, a line each.
+VARNHOLD_EXPORT std::ostream& operator<<(std::ostream& stream, const QXException& exception);
+
 // Declares the constructors and the virtual operations of an exception class `Name` that derives
 // virtually from `Base` (which holds no data of its own); `defaultCode` is the error code used when none is given.
 #define QX_EXCEPTION_CLASS(Name, Base, defaultCode) QX_EXCEPTION_CLASS_BODY(Name, defaultCode, , Base())

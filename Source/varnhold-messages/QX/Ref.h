@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <new>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -19,8 +20,9 @@
 
 namespace QX {
 
-// Raises QX::NullReferenceException "Null reference." (-50) for the source tag.
-[[noreturn]] VARNHOLD_EXPORT void ThrowNullReference(const char* sourceTag = "QX/Ref");
+// Raises QX::NullReferenceException "Null reference." (-50) for the source tag, at the caller's line.
+[[noreturn]] VARNHOLD_EXPORT void ThrowNullReference(
+    const char* sourceTag = "QX/Ref", std::source_location location = std::source_location::current());
 
 // The shared count of one or more references and the way to dispose of what they own.
 template <class C>

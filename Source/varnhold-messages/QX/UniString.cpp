@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 
 #include "varnhold-messages/QX/Detail/UTF8Sequence.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
@@ -103,6 +104,10 @@ UniString::UniString(const char* text, std::size_t length, QXCharCode code)
     : text_(text == nullptr || length == 0 ? std::string() : Convert(text, length, code)) {}
 
 UniString::UniString(std::string_view text, QXCharCode code) : UniString(text.data(), text.size(), code) {}
+
+std::ostream& operator<<(std::ostream& stream, const UniString& text) {
+    return stream << text.ToStringView();
+}
 
 UniString UniString::FromUTF8Lossy(std::string_view text) {
     if (IsValidUTF8(text.data(), text.size())) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -118,6 +119,8 @@ public:
 
     bool operator==(const UniString& other) const noexcept { return text_ == other.text_; }
     bool operator==(const char* other) const noexcept { return other != nullptr && text_ == other; }
+    // Compares with UTF-8 bytes, std::string included; bytes that are not valid UTF-8 are never equal.
+    bool operator==(std::string_view other) const noexcept { return text_ == other; }
     std::strong_ordering operator<=>(const UniString& other) const noexcept { return text_ <=> other.text_; }
 
     void Swap(UniString& other) noexcept { text_.swap(other.text_); }
@@ -129,6 +132,9 @@ private:
 
     std::string text_;
 };
+
+// Writes the UTF-8 bytes, as they are, to `stream`.
+VARNHOLD_EXPORT std::ostream& operator<<(std::ostream& stream, const UniString& text);
 
 // True when the bytes are valid UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF).
 VARNHOLD_EXPORT bool IsValidUTF8(const char* data, std::size_t size) noexcept;

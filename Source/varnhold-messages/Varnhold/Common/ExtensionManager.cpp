@@ -4,83 +4,16 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
+#include "varnhold-messages/Varnhold/Common/Detail/ConcurrentTable.h"
 #include "varnhold-messages/Varnhold/Common/Extensible.h"
 
 namespace Varnhold::Common {
 namespace {
 
-// An insert-only open-addressing hash table of pointers to immutable entries. Readers take no lock: a
-// slot is published with a release store after its entry is complete, and a grown array is published the
-// same way. Arrays that were replaced stay allocated, since a reader may still be probing one; they grow
-// geometrically, so all of them together take less than twice the current one.
-template <class Entry>
-class ConcurrentTable {
-public:
-    template <class Match>
-    const Entry* Find(std::size_t hash, Match&& match) const noexcept {
-        const Array* array = current_.load(std::memory_order_acquire);
-        if (array == nullptr) {
-            return nullptr;
-        }
-        for (std::size_t i = hash & array->mask;; i = (i + 1) & array->mask) {
-            const Entry* entry = array->slots[i].load(std::memory_order_acquire);
-            if (entry == nullptr) {
-                return nullptr;
-            }
-            if (entry->hash == hash && match(*entry)) {
-                return entry;
-            }
-        }
-    }
-
-    // Writers hold the manager's lock.
-    void Insert(const Entry* entry) {
-        Array* array = current_.load(std::memory_order_relaxed);
-        if (array == nullptr || (array->count + 1) * 2 > array->mask + 1) {
-            const std::size_t size = array == nullptr ? 64 : (array->mask + 1) * 2;
-            auto grown = std::make_unique<Array>(size);
-            if (array != nullptr) {
-                for (std::size_t i = 0; i <= array->mask; ++i) {
-                    if (const Entry* old = array->slots[i].load(std::memory_order_relaxed)) {
-                        Place(*grown, old);
-                    }
-                }
-            }
-            array = grown.get();
-            arrays_.push_back(std::move(grown));
-            Place(*array, entry);
-            current_.store(array, std::memory_order_release);
-            return;
-        }
-        Place(*array, entry);
-    }
-
-private:
-    struct Array {
-        explicit Array(std::size_t size) : mask(size - 1), slots(new std::atomic<const Entry*>[size]) {
-            for (std::size_t i = 0; i < size; ++i) {
-                slots[i].store(nullptr, std::memory_order_relaxed);
-            }
-        }
-        std::size_t mask;
-        std::unique_ptr<std::atomic<const Entry*>[]> slots;
-        std::size_t count = 0;
-    };
-
-    static void Place(Array& array, const Entry* entry) {
-        std::size_t i = entry->hash & array.mask;
-        while (array.slots[i].load(std::memory_order_relaxed) != nullptr) {
-            i = (i + 1) & array.mask;
-        }
-        array.slots[i].store(entry, std::memory_order_release);
-        ++array.count;
-    }
-
-    std::atomic<Array*> current_{nullptr};
-    std::vector<std::unique_ptr<Array>> arrays_;
-};
+using Detail::ConcurrentTable;
 
 struct KeyEntry {
     std::size_t hash;
@@ -128,6 +61,16 @@ struct ExtensionManager::State {
     std::deque<RegistrationEntry> aliasEntries;
     std::vector<QX::Ref<Extension, QX::AtomicCounter>> extensions;
     std::atomic<std::size_t> count{0};
+    // Refused registrations, kept for GetRefusedCount and EnumerateRefused.
+    std::vector<std::pair<const std::type_info*, QX::UniString>> refused;
+    std::atomic<std::size_t> refusedCount{0};
+
+    // The caller holds the lock.
+    bool Refuse(const std::type_info& type, const QX::UniString& key) {
+        refused.emplace_back(&type, key);
+        refusedCount.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
 
     const KeyEntry* FindKey(std::string_view text) const noexcept {
         return keys.Find(HashText(text), [&](const KeyEntry& entry) { return entry.text.ToStringView() == text; });
@@ -149,11 +92,11 @@ bool ExtensionManager::Register(ExtensionRegistrator& registrator) { return regi
 
 bool ExtensionManager::Register(const std::type_info& type, const QX::UniString& key,
                                 const QX::Ref<Extension, QX::AtomicCounter>& extension) {
-    if (extension.IsNull()) {
-        return false;
-    }
     State& state = *state_;
     std::lock_guard<std::mutex> guard(state.lock);
+    if (extension.IsNull()) {
+        return state.Refuse(type, key);
+    }
     const KeyEntry* keyEntry = state.FindKey(key.ToStringView());
     if (keyEntry == nullptr) {
         const auto id = static_cast<std::uint32_t>(state.keyEntries.size());
@@ -165,7 +108,7 @@ bool ExtensionManager::Register(const std::type_info& type, const QX::UniString&
     const RegistrationEntry* existing = state.byName.Find(
         nameHash, [&](const RegistrationEntry& entry) { return entry.keyId == keyId && *entry.type == type; });
     if (existing != nullptr) {
-        return false;
+        return state.Refuse(type, key);
     }
     state.extensions.push_back(extension);
     RegistrationEntry& byAddress = state.registrationEntries.emplace_back(RegistrationEntry{
@@ -259,6 +202,22 @@ void ExtensionManager::Enumerate(
     }
     for (const Item& item : items) {
         visitor(*item.type, *item.key, item.extension);
+    }
+}
+
+std::size_t ExtensionManager::GetRefusedCount() const noexcept {
+    return state_->refusedCount.load(std::memory_order_relaxed);
+}
+
+void ExtensionManager::EnumerateRefused(
+    const std::function<void(const std::type_info&, const QX::UniString&)>& visitor) const {
+    std::vector<std::pair<const std::type_info*, QX::UniString>> refused;
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        refused = state_->refused;
+    }
+    for (const auto& [type, key] : refused) {
+        visitor(*type, key);
     }
 }
 

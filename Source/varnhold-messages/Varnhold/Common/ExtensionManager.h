@@ -37,7 +37,8 @@ public:
     // Calls the registrator's Register with this manager at once; answers its answer.
     bool Register(ExtensionRegistrator& registrator);
     // Registers `extension` for the class `type` under `key`. Answers false, and keeps the registration that
-    // exists, when the pair is registered already or `extension` is null.
+    // exists, when the pair is registered already or `extension` is null; the refusal is kept (see
+    // GetRefusedCount), so that a caller that drops the answer does not lose it.
     bool Register(const std::type_info& type, const QX::UniString& key,
                   const QX::Ref<Extension, QX::AtomicCounter>& extension);
 
@@ -58,6 +59,13 @@ public:
     // Calls `visitor` with every registration, in the order they were made.
     void Enumerate(const std::function<void(const std::type_info& type, const QX::UniString& key,
                                             const QX::Ref<Extension, QX::AtomicCounter>& extension)>& visitor) const;
+
+    // Number of registrations refused so far (a pair registered already, or a null extension). The library's
+    // own registrations are never refused; a refusal is a bug of whoever registered.
+    std::size_t GetRefusedCount() const noexcept;
+    // Calls `visitor` with the class and key of every refused registration, in the order they were refused.
+    void EnumerateRefused(
+        const std::function<void(const std::type_info& type, const QX::UniString& key)>& visitor) const;
 
 private:
     struct State;

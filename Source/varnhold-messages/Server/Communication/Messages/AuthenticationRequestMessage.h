@@ -12,11 +12,6 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-namespace Extensions {
-class BinaryAuthenticationRequestMessageDecoderExtension;
-class JsonAuthenticationRequestMessageDecoderExtension;
-}  // namespace Extensions
-
 class VARNHOLD_EXPORT AuthenticationRequestMessage final : public Message {
 public:
     AuthenticationRequestMessage();
@@ -29,23 +24,26 @@ public:
 
     const QX::UniString& GetUsername() const noexcept { return username_; }
     const Varnhold::Commons::DataBuffer<unsigned char>& GetTicket() const noexcept { return ticket_; }
-    // QX::IllegalArgumentException (-50) "Invalid username: username is empty."; the user name is then unchanged.
-    void SetUsername(const QX::UniString& username);
+    // QX::IllegalArgumentException (-50) "Invalid username: username is empty."; the user name is then
+    // unchanged. An rvalue argument is moved in, not copied.
+    void SetUsername(QX::UniString username);
     // QX::IllegalArgumentException (-50) "Invalid ticket: ticket is empty."; the ticket is then unchanged.
-    void SetTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
+    // An rvalue argument is moved in, not copied.
+    void SetTicket(Varnhold::Commons::DataBuffer<unsigned char> ticket);
+    // Empties the ticket, as after default construction: a request decoded from a payload without a ticket
+    // holds none.
+    void ClearTicket() noexcept;
+
+    // Raise what SetUsername and SetTicket raise for the value, and store nothing. A caller that stores both
+    // values checks both first, so that a refused request leaves the message unchanged.
+    static void CheckUsername(const QX::UniString& username);
+    static void CheckTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
 
     friend bool operator==(const AuthenticationRequestMessage& left, const AuthenticationRequestMessage& right) {
         return left.username_ == right.username_ && left.ticket_ == right.ticket_;
     }
 
 private:
-    // The decoders check what they read before they store it, and store a ticket that is empty on the wire.
-    friend class Extensions::BinaryAuthenticationRequestMessageDecoderExtension;
-    friend class Extensions::JsonAuthenticationRequestMessageDecoderExtension;
-    static void CheckUsername(const QX::UniString& username);
-    static void CheckTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
-    void Store(QX::UniString& username, Varnhold::Commons::DataBuffer<unsigned char>& ticket) noexcept;
-
     QX::UniString username_;
     Varnhold::Commons::DataBuffer<unsigned char> ticket_;
 };

@@ -21,7 +21,8 @@ public:
 
     const QX::UniString& GetUserId() const noexcept { return userId_; }
     // QX::IllegalArgumentException (-50) "Invalid user id: id is empty."; the user id is then unchanged.
-    void SetUserId(const QX::UniString& userId);
+    // An rvalue argument is moved in, not copied.
+    void SetUserId(QX::UniString userId);
 
     friend bool operator==(const AuthenticationResultMessage& left, const AuthenticationResultMessage& right) {
         return left.userId_ == right.userId_;

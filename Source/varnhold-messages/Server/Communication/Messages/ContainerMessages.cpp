@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "varnhold-messages/QX/IllegalReferenceException.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerBooleanMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerServiceVersionMessage.h"
@@ -23,12 +25,18 @@ JsonDataContainerServiceVersionMessage& JsonDataContainerServiceVersionMessage::
     const JsonDataContainerServiceVersionMessage& other) = default;
 JsonDataContainerServiceVersionMessage::~JsonDataContainerServiceVersionMessage() = default;
 
-JsonDetailedErrorMessage::Details::Details(const QX::UniString& message_, const QX::UniString& reason_,
-                                           const QX::UniString& dataContentType_,
-                                           const QX::Ref<JSON::Value, QX::Counter>& data_)
-    : message(message_), reason(reason_), dataContentType(dataContentType_), data(data_) {}
+JsonDetailedErrorMessage::Details::Details(QX::UniString message_, QX::UniString reason_,
+                                           QX::UniString dataContentType_,
+                                           QX::Ref<JSON::Value, QX::Counter> data_) noexcept
+    : message(std::move(message_)),
+      reason(std::move(reason_)),
+      dataContentType(std::move(dataContentType_)),
+      data(std::move(data_)) {}
 JsonDetailedErrorMessage::Details::Details(const Details& other) = default;
+JsonDetailedErrorMessage::Details::Details(Details&& other) noexcept = default;
 JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::Details::operator=(const Details& other) = default;
+JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::Details::operator=(Details&& other) noexcept =
+    default;
 JsonDetailedErrorMessage::Details::~Details() = default;
 
 JsonDetailedErrorMessage::JsonDetailedErrorMessage() = default;
@@ -41,7 +49,9 @@ JsonDetailedErrorMessage::JsonDetailedErrorMessage(const JsonDetailedErrorMessag
 JsonDetailedErrorMessage& JsonDetailedErrorMessage::operator=(const JsonDetailedErrorMessage& other) = default;
 JsonDetailedErrorMessage::~JsonDetailedErrorMessage() = default;
 
-void JsonDetailedErrorMessage::SetErrorMessage(const QX::UniString& errorMessage) { errorMessage_ = errorMessage; }
+void JsonDetailedErrorMessage::SetErrorMessage(QX::UniString errorMessage) noexcept {
+    errorMessage_ = std::move(errorMessage);
+}
 
 const JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::GetDetails() const {
     if (!details_) {
@@ -51,7 +61,9 @@ const JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::GetDetails() 
     return *details_;
 }
 
-void JsonDetailedErrorMessage::SetDetails(const Details& details) { details_ = details; }
+void JsonDetailedErrorMessage::SetDetails(Details details) noexcept {
+    details_ = std::move(details);
+}
 
 void JsonDetailedErrorMessage::ClearDetails() noexcept { details_.reset(); }
 

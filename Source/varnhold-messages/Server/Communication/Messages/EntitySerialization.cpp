@@ -4,6 +4,8 @@
 
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
+#include "varnhold-messages/Server/Communication/Messages/FixedContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/FixedText.h"
 
 namespace Varnhold::Server::Communication::Messages {
 
@@ -81,14 +83,25 @@ void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Ser
     entity = ::Communication::ServiceDescription(std::move(name), version);
 }
 
+namespace {
+
+// The base content type of an entity: the vendor prefix and the entity's name.
+template <FixedText EntityName>
+QX::UniString EntityContentType() {
+    static constexpr auto Text = JoinTexts<VendorContentTypePrefix, EntityName>();
+    return QX::UniString::FromValidUTF8(Text.View());
+}
+
+}  // namespace
+
 QX::UniString GetEntityContentType(const ::Communication::ServiceName&) {
-    return QX::UniString::FromValidUTF8("application/vnd.kolvenmark.varnhold.service-name");
+    return EntityContentType<"service-name">();
 }
 QX::UniString GetEntityContentType(const ::Communication::ServiceVersion&) {
-    return QX::UniString::FromValidUTF8("application/vnd.kolvenmark.varnhold.service-version");
+    return EntityContentType<"service-version">();
 }
 QX::UniString GetEntityContentType(const ::Communication::ServiceDescription&) {
-    return QX::UniString::FromValidUTF8("application/vnd.kolvenmark.varnhold.service-description");
+    return EntityContentType<"service-description">();
 }
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationResultMessage.h"
@@ -11,7 +13,9 @@ ErrorMessage::ErrorMessage(unsigned int errorCode, const QX::UniString& errorMes
 ErrorMessage::ErrorMessage(const ErrorMessage& other) = default;
 ErrorMessage& ErrorMessage::operator=(const ErrorMessage& other) = default;
 ErrorMessage::~ErrorMessage() = default;
-void ErrorMessage::SetErrorMessage(const QX::UniString& errorMessage) { errorMessage_ = errorMessage; }
+void ErrorMessage::SetErrorMessage(QX::UniString errorMessage) noexcept {
+    errorMessage_ = std::move(errorMessage);
+}
 
 namespace {
 constexpr const char* kRequestSource = "Server/Communication/Messages/AuthenticationRequestMessage";
@@ -44,20 +48,18 @@ void AuthenticationRequestMessage::CheckTicket(const Varnhold::Commons::DataBuff
     }
 }
 
-void AuthenticationRequestMessage::SetUsername(const QX::UniString& username) {
+void AuthenticationRequestMessage::SetUsername(QX::UniString username) {
     CheckUsername(username);
-    username_ = username;
+    username_ = std::move(username);
 }
 
-void AuthenticationRequestMessage::SetTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket) {
+void AuthenticationRequestMessage::SetTicket(Varnhold::Commons::DataBuffer<unsigned char> ticket) {
     CheckTicket(ticket);
-    ticket_ = ticket;
+    ticket_ = std::move(ticket);
 }
 
-void AuthenticationRequestMessage::Store(QX::UniString& username,
-                                         Varnhold::Commons::DataBuffer<unsigned char>& ticket) noexcept {
-    username_.Swap(username);
-    ticket_.Swap(ticket);
+void AuthenticationRequestMessage::ClearTicket() noexcept {
+    ticket_ = Varnhold::Commons::DataBuffer<unsigned char>();
 }
 
 AuthenticationResultMessage::AuthenticationResultMessage() = default;
@@ -73,11 +75,11 @@ AuthenticationResultMessage& AuthenticationResultMessage::operator=(const Authen
     default;
 AuthenticationResultMessage::~AuthenticationResultMessage() = default;
 
-void AuthenticationResultMessage::SetUserId(const QX::UniString& userId) {
+void AuthenticationResultMessage::SetUserId(QX::UniString userId) {
     if (userId.IsEmpty()) {
         QX_THROW(QX::IllegalArgumentException, kResultSource, "Invalid user id: id is empty.");
     }
-    userId_ = userId;
+    userId_ = std::move(userId);
 }
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -5,16 +5,10 @@
 //   ErrorMessage error(404, QX::UniString("Service not found."));
 #pragma once
 
-#include <string_view>
-
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Server/Communication/Messages/Message.h"
 
 namespace Varnhold::Server::Communication::Messages {
-
-namespace Extensions {
-class JsonErrorMessageDecoderExtension;
-}  // namespace Extensions
 
 class VARNHOLD_EXPORT ErrorMessage final : public Message {
 public:
@@ -28,21 +22,14 @@ public:
     unsigned int GetErrorCode() const noexcept { return errorCode_; }
     void SetErrorCode(unsigned int errorCode) noexcept { errorCode_ = errorCode; }
     const QX::UniString& GetErrorMessage() const noexcept { return errorMessage_; }
-    void SetErrorMessage(const QX::UniString& errorMessage);
+    // Replaces the text; an rvalue argument is moved in, not copied.
+    void SetErrorMessage(QX::UniString errorMessage) noexcept;
 
     friend bool operator==(const ErrorMessage& left, const ErrorMessage& right) {
         return left.errorCode_ == right.errorCode_ && left.errorMessage_ == right.errorMessage_;
     }
 
 private:
-    // The JSON decoder stores what it read and checked, the text (valid UTF-8) in the storage the message
-    // already has.
-    friend class Extensions::JsonErrorMessageDecoderExtension;
-    void Store(unsigned int errorCode, std::string_view errorMessage) {
-        errorMessage_.AssignValidUTF8(errorMessage);
-        errorCode_ = errorCode;
-    }
-
     QX::UniString errorMessage_;
     unsigned int errorCode_ = 0;
 };

@@ -5,8 +5,6 @@ namespace Varnhold::Server::Communication::Messages {
 
 class ErrorReasons final {
 public:
-    ErrorReasons() = delete;
-
     static constexpr const char* const AccessControlTicketExpiredError = "AccessControlTicketExpired";
     static constexpr const char* const AuthenticationRequiredError = "AuthenticationRequired";
     static constexpr const char* const AuthenticationFailedError = "AuthenticationFailed";

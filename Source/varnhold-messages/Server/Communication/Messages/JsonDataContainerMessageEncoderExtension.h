@@ -20,7 +20,9 @@ public:
     // Writes the payload of `message` as one JSON value through the context's writer.
     virtual void EncodeData(JsonMessageEncoderContext& context, const Message& message) const = 0;
 
-    // The content type that the message's own JSON content-type extension answers; empty when it has none.
+    // The content type that the message's own JSON content-type extension answers, the extension being the
+    // one that the message's GetExtension answers for the key of that kind and "json"; empty when there is
+    // none.
     static QX::UniString GetDataContentType(const Message& message);
 
 protected:

@@ -9,9 +9,9 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageDecoderExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageExtensionRegistrator.h"
-#include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 
 namespace Varnhold::Server::Communication::Messages {
 namespace {
@@ -25,10 +25,13 @@ JsonDataContainerMessageEncoderExtension::~JsonDataContainerMessageEncoderExtens
 JsonDataContainerMessageDecoderExtension::~JsonDataContainerMessageDecoderExtension() = default;
 
 QX::UniString JsonDataContainerMessageEncoderExtension::GetDataContentType(const Message& message) {
-    static const QX::UniString keyText = BuildMessageExtensionKey(typeid(MessageContentTypeExtension), "json");
-    const auto key = Varnhold::Common::ExtensionManager::GetInstance().FindKey(keyText.ToStringView());
-    const auto* extension = static_cast<const MessageContentTypeExtension*>(message.FindExtension(key));
-    return extension != nullptr ? extension->GetContentType() : QX::UniString();
+    // Asked through the message's own GetExtension, so that a class that answers its extensions itself is
+    // heard as the codec hears it.
+    static const QX::UniString key =
+        BuildMessageExtensionKey(typeid(MessageContentTypeExtension), JsonMessageFormat::Id);
+    const QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> extension = message.GetExtension(key);
+    return extension.IsNull() ? QX::UniString()
+                              : static_cast<const MessageContentTypeExtension&>(*extension).GetContentType();
 }
 
 void JsonDataContainerMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {

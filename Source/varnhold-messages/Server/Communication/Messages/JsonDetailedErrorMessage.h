@@ -4,7 +4,8 @@
 //   {"error-message":"...","error-code":5,"details":{"message":"...","reason":"GenericError",
 //    "data-content-type":"...","data":<any JSON value>}}
 // where "details" appears only when the message has details, and "data-content-type" and "data" only when
-// the details carry both a content type and a value.
+// the details carry both a content type and a value. A decode stores what the document holds: one without
+// "details" leaves the message without details, whatever it held before.
 //
 //   JsonDetailedErrorMessage error(5, QX::UniString("Lookup failed."),
 //       JsonDetailedErrorMessage::Details(QX::UniString(), QX::UniString("GenericError"), QX::UniString(), {}));
@@ -23,13 +24,15 @@ namespace Varnhold::Server::Communication::Messages {
 class VARNHOLD_EXPORT JsonDetailedErrorMessage final : public Message {
 public:
     // The details of an error. The payload `data` is shared, not copied; it is null when there is none,
-    // and `dataContentType` is then normally empty. Nothing is checked.
+    // and `dataContentType` is then normally empty. Nothing is checked. Rvalue arguments are moved in.
     class VARNHOLD_EXPORT Details final {
     public:
-        Details(const QX::UniString& message, const QX::UniString& reason, const QX::UniString& dataContentType,
-                const QX::Ref<JSON::Value, QX::Counter>& data);
+        Details(QX::UniString message, QX::UniString reason, QX::UniString dataContentType,
+                QX::Ref<JSON::Value, QX::Counter> data) noexcept;
         Details(const Details& other);
+        Details(Details&& other) noexcept;
         Details& operator=(const Details& other);
+        Details& operator=(Details&& other) noexcept;
         ~Details();
 
         QX::UniString message;
@@ -49,14 +52,15 @@ public:
     unsigned int GetErrorCode() const noexcept { return errorCode_; }
     void SetErrorCode(unsigned int errorCode) noexcept { errorCode_ = errorCode; }
     const QX::UniString& GetErrorMessage() const noexcept { return errorMessage_; }
-    void SetErrorMessage(const QX::UniString& errorMessage);
+    // Replaces the text; an rvalue argument is moved in, not copied.
+    void SetErrorMessage(QX::UniString errorMessage) noexcept;
 
     bool HasDetails() const noexcept { return details_.has_value(); }
     // The details. QX::IllegalReferenceException (-50) "Invalid reference: the message has no details." when
     // HasDetails answers false.
     const Details& GetDetails() const;
-    // Copies the details in; they are present afterwards.
-    void SetDetails(const Details& details);
+    // Stores the details (an rvalue argument is moved in, not copied); they are present afterwards.
+    void SetDetails(Details details) noexcept;
     // Removes the details; nothing happens when there are none.
     void ClearDetails() noexcept;
 

@@ -1,8 +1,9 @@
 // MessageCodec: turns messages into bytes and back in one format.
 //
-// A codec is bound to a format id. Each call asks the message for the extension of the wanted kind
-// registered for the message's dynamic class and the codec's format, and hands the work to it. Codecs
-// are immutable and may be shared by threads; obtain one from MessageCodecFactory.
+// A codec is bound to a format id. Each call asks the message, through its GetExtension by key, for the
+// extension of the wanted kind and the codec's format (the one registered for the message's dynamic class,
+// unless the class answers its extensions itself), and hands the work to it. Codecs are immutable and may
+// be shared by threads; obtain one from MessageCodecFactory.
 //
 //   auto codec = MessageCodecFactory::CreateCodec(BinaryMessageFormat::GetInstance());
 //   QX::MemoryOBinaryChannel output;

@@ -3,10 +3,14 @@
 #include <atomic>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
+#include <utility>
 
 #include "varnhold-messages/QX/IllegalArgumentException.h"
+#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
 #include "varnhold-messages/Server/Communication/Messages/Detail/ContentTypeMatch.h"
+#include "varnhold-messages/Server/Communication/Messages/Detail/FactoryCodec.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
@@ -19,8 +23,61 @@ namespace {
 
 constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
 
+// Whether objects of exactly the class T answer GetExtension by QX::UniString with Extensible's own lookup
+// in the registry: neither T nor a class between it and Extensible declares that operation. Name lookup of
+// T::GetExtension finds the declarations of the nearest class that has any; the one taking a QX::UniString
+// names its class in its type. Anything else (an override, only other overloads, a template, an ambiguous
+// or inaccessible name) answers false.
+template <class C>
+const C* ClassOfKeyLookup(QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> (C::*)(const QX::UniString&)
+                              const);
+
+template <class T>
+constexpr bool UsesRegistryLookup() {
+    if constexpr (requires { ClassOfKeyLookup(&T::GetExtension); }) {
+        return std::is_same_v<decltype(ClassOfKeyLookup(&T::GetExtension)),
+                              const Varnhold::Common::Extensible*>;
+    } else {
+        return false;
+    }
+}
+
+template <class T>
+constexpr const std::type_info* RegistryLookupClass() {
+    return UsesRegistryLookup<T>() ? &typeid(T) : nullptr;
+}
+
+// The library's own message classes that use Extensible's lookup, checked above when the library is
+// compiled. For a message of exactly one of these classes, the message's GetExtension and the registry
+// answer the same extension, so the codec may ask the registry directly and cache the answer.
+#define VARNHOLD_MESSAGE(Format, Class, ...) RegistryLookupClass<Class>(),
+#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, ...) \
+    RegistryLookupClass<Template<::Communication::Entity, Message>>(),
+constexpr const std::type_info* RegistryLookupClasses[] = {
+#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
+};
+
+bool IsRegistryLookupClass(const std::type_info& type) noexcept {
+    for (const std::type_info* candidate : RegistryLookupClasses) {
+        if (candidate == &type) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The key of one extension kind in the codec's format, built and interned once, with a small cache of the
 // registrations found for it, indexed by the address of the message class's type_info.
+//
+// The codec asks a message for its extension through the message's virtual GetExtension, so that a class
+// that answers extensions of its own is heard. That call hashes the key text and takes a counted
+// reference; for the library's own classes (IsRegistryLookupClass, matched by the address of the
+// type_info object) the answer is known to be the registry's, which Find gives from the cache: no hashing,
+// no shared count changed, so threads sharing a codec do not contend for the extension's count. Find
+// answers null for any other class, and the caller then asks the message. A cached registration is never
+// wrong later: the registry never removes or replaces one. What the cache buys: BM_Dispatch_RoundTrip, whose
+// message class is the benchmark program's own and so is asked, takes about 45 ns a round trip on one
+// thread, and two threads sharing the codec contend; through the cache it took about 11 ns and scaled.
 //
 // Each slot holds one pointer to a registration record of the extension manager: a class and its
 // extension together, made before the manager publishes it and never changed or freed afterwards. A
@@ -37,8 +94,8 @@ constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFacto
 //   stays valid whatever another thread stores into the slot later. Threads that race to fill a slot each
 //   store a whole pointer and the last store wins; a reader that then finds another class's record sees
 //   that `type` is not its class and looks the registry up itself.
-// - Only registrations are cached, never their absence: a class registered after the codec was made (an
-//   application may register at any time) is found on its first call.
+// - Only registrations of the classes above are cached, so a slot hit is one of them; their absence is
+//   never cached, so a registration made after the codec was made is found on its first call.
 class DispatchKey final {
 public:
     DispatchKey(const std::type_info& kind, const QX::UniString& format)
@@ -47,15 +104,23 @@ public:
     DispatchKey(const DispatchKey&) = delete;
     DispatchKey& operator=(const DispatchKey&) = delete;
 
+    // The extension registered for the message's class, when the class is one of the library's own and has
+    // one; null otherwise.
     Varnhold::Common::Extension* Find(const Message& message) const noexcept {
         const std::type_info& type = typeid(message);
-        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount];
-        const Varnhold::Common::ExtensionRegistration* cached = slot.load(std::memory_order_acquire);
+        const std::size_t index = (reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount;
+        const Varnhold::Common::ExtensionRegistration* cached = slots_[index].load(std::memory_order_acquire);
         if (cached != nullptr && cached->type == &type) {
             return cached->extension;
         }
-        return FindAndCache(type, slot);
+        if (others_[index].load(std::memory_order_relaxed) == &type) {
+            return nullptr;
+        }
+        return FindAndCache(type, index);
     }
+
+    // The key text, as the message's GetExtension takes it.
+    const QX::UniString& GetText() const noexcept { return text_; }
 
 private:
     static constexpr std::size_t SlotCount = 32;
@@ -63,12 +128,16 @@ private:
 
     // Out of line, so that a call that finds its class in the cache saves and restores no registers.
     [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const std::type_info& type,
-                                                                Slot& slot) const noexcept {
+                                                                std::size_t index) const noexcept {
+        if (!IsRegistryLookupClass(type)) {
+            others_[index].store(&type, std::memory_order_relaxed);
+            return nullptr;
+        }
         const Varnhold::Common::ExtensionRegistration* found = Lookup(type);
         if (found == nullptr) {
             return nullptr;
         }
-        slot.store(found, std::memory_order_release);
+        slots_[index].store(found, std::memory_order_release);
         return found->extension;
     }
 
@@ -84,18 +153,40 @@ private:
     QX::UniString text_;
     Varnhold::Common::ExtensionKey key_;
     mutable Slot slots_[SlotCount] = {};
+    // Classes seen that are not among those above, so that their calls skip the search of the list. Only
+    // the address is kept and compared, and whether a type_info object is in the list never changes, so
+    // relaxed loads and stores suffice.
+    mutable std::atomic<const std::type_info*> others_[SlotCount] = {};
 };
 
 [[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {
     throw MessageCodecException(QX::UniString::Printf(text, typeid(message).name()), kSource, line);
 }
 
+// Calls `operation` with the extension of kind Kind that the message answers for `key`, or raises the
+// codec's "not found" text `missing` with `line`. An extension that the message itself answers is held
+// by a counted reference for the duration of the call.
+template <class Kind, class Operation>
+decltype(auto) Dispatch(const DispatchKey& key, const Message& message, const char* missing,
+                        unsigned int line, Operation&& operation) {
+    if (Varnhold::Common::Extension* extension = key.Find(message)) {
+        return operation(static_cast<const Kind&>(*extension));
+    }
+    const QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> answered =
+        message.GetExtension(key.GetText());
+    if (answered.IsNull()) {
+        ThrowNotFound(missing, message, line);
+    }
+    return operation(static_cast<const Kind&>(*answered));
+}
+
 }  // namespace
 
-// The codec behind MessageCodecFactory. Its three keys are built once, so a call costs two hash probes
-// without allocating, formatting or locking. Extensions live as long as the process, so a call uses the
-// registered extension directly instead of taking a counted reference to it: a shared count would be a
-// contended cache line when threads share a codec.
+// The codec behind MessageCodecFactory. Its three keys are built once. Each call asks the message for its
+// extension (DispatchKey says when the registry answers in the message's place): for the library's own
+// classes a call then costs two hash probes, or one cache hit, without allocating, formatting or locking,
+// and uses the registered extension directly instead of taking a counted reference to it, since a shared
+// count would be a contended cache line when threads share a codec.
 class MessageCodecImpl final : public MessageCodec {
 public:
     explicit MessageCodecImpl(const QX::UniString& format)
@@ -108,45 +199,43 @@ public:
     using MessageCodec::Decode;
     using MessageCodec::Encode;
 
+private:
+    // Defined before its callers, which need its return type.
+    template <class Operation>
+    decltype(auto) WithContentTypeExtension(const Message& message, Operation&& operation) const {
+        return Dispatch<MessageContentTypeExtension>(
+            contentTypeKey_, message,
+            "Failed to get content type of message: '%s': message content type extension is not found.",
+            __LINE__, std::forward<Operation>(operation));
+    }
+
+public:
     QX::UniString GetContentType(const Message& message) const override {
-        return ContentTypeExtension(message).GetContentType();
+        return WithContentTypeExtension(
+            message, [](const MessageContentTypeExtension& extension) { return extension.GetContentType(); });
     }
 
     bool HasContentType(const Message& message, std::string_view contentType) const {
-        const MessageContentTypeExtension& extension = ContentTypeExtension(message);
-        const std::string_view view = extension.GetContentTypeView();
-        return view.empty() ? extension.GetContentType().ToStringView() == contentType : view == contentType;
+        return WithContentTypeExtension(message, [&](const MessageContentTypeExtension& extension) {
+            const std::string_view view = extension.GetContentTypeView();
+            return view.empty() ? extension.GetContentType().ToStringView() == contentType
+                                : view == contentType;
+        });
     }
 
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
-        auto* extension = encoderKey_.Find(message);
-        if (extension == nullptr) {
-            ThrowNotFound("Failed to encode message: '%s': message encoder extension is not found.", message,
-                          __LINE__);
-        }
-        static_cast<const MessageEncoderExtension*>(extension)->Encode(channel, message);
+        Dispatch<MessageEncoderExtension>(
+            encoderKey_, message, "Failed to encode message: '%s': message encoder extension is not found.",
+            __LINE__, [&](const MessageEncoderExtension& extension) { extension.Encode(channel, message); });
     }
 
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
-        auto* extension = decoderKey_.Find(message);
-        if (extension == nullptr) {
-            ThrowNotFound("Failed to decode message: '%s': message decoder extension is not found.", message,
-                          __LINE__);
-        }
-        static_cast<const MessageDecoderExtension*>(extension)->Decode(channel, message);
+        Dispatch<MessageDecoderExtension>(
+            decoderKey_, message, "Failed to decode message: '%s': message decoder extension is not found.",
+            __LINE__, [&](const MessageDecoderExtension& extension) { extension.Decode(channel, message); });
     }
 
 private:
-    const MessageContentTypeExtension& ContentTypeExtension(const Message& message) const {
-        auto* extension = contentTypeKey_.Find(message);
-        if (extension == nullptr) {
-            ThrowNotFound(
-                "Failed to get content type of message: '%s': message content type extension is not found.",
-                message, __LINE__);
-        }
-        return *static_cast<const MessageContentTypeExtension*>(extension);
-    }
-
     static const QX::UniString& CheckFormat(const QX::UniString& format) {
         if (format.IsEmpty()) {
             QX_THROW(QX::IllegalArgumentException, kSource, "Invalid format: format is empty.");
@@ -160,8 +249,22 @@ private:
     DispatchKey decoderKey_;
 };
 
+// IsFactoryCodec's promise: the codec leaves the counted-reference operations to MessageCodec.
+template <class C>
+const C* ClassOfCountedEncode(void (C::*)(const QX::Ref<QX::OBinaryChannel, QX::AtomicCounter>&,
+                                          const Message&) const);
+template <class C>
+const C* ClassOfCountedDecode(void (C::*)(const QX::Ref<QX::IBinaryChannel, QX::AtomicCounter>&, Message&)
+                                  const);
+static_assert(std::is_same_v<decltype(ClassOfCountedEncode(&MessageCodecImpl::Encode)), const MessageCodec*>);
+static_assert(std::is_same_v<decltype(ClassOfCountedDecode(&MessageCodecImpl::Decode)), const MessageCodec*>);
+
+bool Detail::IsFactoryCodec(const MessageCodec& codec) noexcept {
+    return typeid(codec) == typeid(MessageCodecImpl);
+}
+
 bool Detail::HasContentType(const MessageCodec& codec, const Message& message, std::string_view contentType) {
-    if (typeid(codec) == typeid(MessageCodecImpl)) {
+    if (IsFactoryCodec(codec)) {
         return static_cast<const MessageCodecImpl&>(codec).HasContentType(message, contentType);
     }
     return codec.GetContentType(message).ToStringView() == contentType;

@@ -5,10 +5,18 @@
 // ExtensionT and registers it for the class MessageT under the key "<type name of KindT>+<format id>".
 // The library's own registrations are all made from the list in MessageCatalogue.def.
 //
+// A refused registration (the pair is registered already) raises nothing: loading goes on, and the first
+// registration stays. The manager keeps the refusal (ExtensionManager::GetRefusedCount and
+// EnumerateRefused), where an application or a test sees it. The library's own registrations, made in its
+// sources at load, must never be refused (a refusal means a pair listed twice): there the constructor also
+// asserts, in builds without NDEBUG. Registrators of applications and tests only report, since they may
+// register a pair again on purpose.
+//
 //   static const MessageExtensionRegistrator<MyMessage, Extensions::JsonMyMessageEncoderExtension,
 //                                            MessageEncoderExtension> registrator("json");
 #pragma once
 
+#include <cassert>
 #include <typeinfo>
 
 #include "varnhold-messages/QX/Counter.h"
@@ -31,11 +39,11 @@ class MessageExtensionRegistrator final : public Varnhold::Common::ExtensionRegi
 public:
     // `formatId` must outlive the registrator (a literal).
     explicit MessageExtensionRegistrator(const char* formatId) : format_(nullptr), formatId_(formatId) {
-        Varnhold::Common::ExtensionManager::GetInstance().Register(*this);
+        RegisterAtLoad();
     }
     // `format` must outlive the registrator (a format singleton).
     explicit MessageExtensionRegistrator(const MessageFormat& format) : format_(&format), formatId_(nullptr) {
-        Varnhold::Common::ExtensionManager::GetInstance().Register(*this);
+        RegisterAtLoad();
     }
     ~MessageExtensionRegistrator() override = default;
 
@@ -48,6 +56,14 @@ public:
     bool IsUnregisterable() const override { return false; }
 
 private:
+    void RegisterAtLoad() {
+        [[maybe_unused]] const bool registered =
+            Varnhold::Common::ExtensionManager::GetInstance().Register(*this);
+#ifdef VARNHOLD_MESSAGES_BUILDING
+        assert(registered && "the library registers an extension twice for one message class and format");
+#endif
+    }
+
     const MessageFormat* format_;
     const char* formatId_;
 };

@@ -21,7 +21,8 @@ const BinaryMessageFormat& BinaryMessageFormat::GetInstance() {
     static const BinaryMessageFormat instance;
     return instance;
 }
-BinaryMessageFormat::BinaryMessageFormat() : AbstractMessageFormat(QX::UniString("binary"), QX::UniString("binary")) {}
+BinaryMessageFormat::BinaryMessageFormat()
+    : AbstractMessageFormat(QX::UniString(ContentTypeSuffix), QX::UniString(Id)) {}
 BinaryMessageFormat::BinaryMessageFormat(const BinaryMessageFormat& other) = default;
 BinaryMessageFormat& BinaryMessageFormat::operator=(const BinaryMessageFormat& other) = default;
 BinaryMessageFormat::~BinaryMessageFormat() = default;
@@ -30,7 +31,8 @@ const JsonMessageFormat& JsonMessageFormat::GetInstance() {
     static const JsonMessageFormat instance;
     return instance;
 }
-JsonMessageFormat::JsonMessageFormat() : AbstractMessageFormat(QX::UniString("json"), QX::UniString("json")) {}
+JsonMessageFormat::JsonMessageFormat()
+    : AbstractMessageFormat(QX::UniString(ContentTypeSuffix), QX::UniString(Id)) {}
 JsonMessageFormat::JsonMessageFormat(const JsonMessageFormat& other) = default;
 JsonMessageFormat& JsonMessageFormat::operator=(const JsonMessageFormat& other) = default;
 JsonMessageFormat::~JsonMessageFormat() = default;

@@ -5,8 +5,6 @@ namespace Varnhold::Server::Communication::Messages {
 
 class MessageHeaders final {
 public:
-    MessageHeaders() = delete;
-
     // The header that carries the payload's content type (MessageCodec::GetContentType).
     static constexpr const char* const ContentTypeHeader = "content-type";
 };

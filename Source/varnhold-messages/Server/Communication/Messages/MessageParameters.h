@@ -5,8 +5,6 @@ namespace Varnhold::Server::Communication::Messages {
 
 class MessageParameters final {
 public:
-    MessageParameters() = delete;
-
     static constexpr const char* const ConnectionIdParameter = "connection-id";
 };
 

@@ -22,13 +22,18 @@ public:
     MultipartMessageBuilder& operator=(const MultipartMessageBuilder&) = delete;
     ~MultipartMessageBuilder();
 
-    // Encodes `message` into a new last part. The codec's failures pass unchanged, and the part is then not
-    // added.
+    // Encodes `message` into a new last part: asks the codec for the message's content type, creates the part
+    // with it, and lets the codec encode the message into the part's output channel (a caller's codec through
+    // its Encode taking a counted channel reference). QX::IllegalArgumentException (-50) "Invalid content
+    // type: type is empty." when the codec answers an empty content type, before anything is encoded. The
+    // codec's failures pass unchanged. After any failure the builder's message is as it was.
     MultipartMessageBuilder& AppendMessage(const Message& message);
     // Hands over the parts built so far; the builder starts again without parts.
     MultipartMessage Build();
 
 private:
+    void EncodeIntoContent(const Message& message, Varnhold::Commons::DataBuffer<unsigned char>& content);
+
     MultipartMessage message_;
     const MessageCodec& codec_;
     // Where messages are encoded before they become parts; kept between calls unless it grew large.

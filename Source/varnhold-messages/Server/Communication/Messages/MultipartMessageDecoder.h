@@ -1,7 +1,9 @@
 // MultipartMessageDecoder: decodes the parts of a MultipartMessage into messages that the caller has
 // constructed, after checking that each part's content type is the codec's content type for its target.
 //
-// The decoder borrows the codec. Parts are never consumed: each decode reads the part from its start.
+// The decoder borrows the codec. Parts are never consumed: each decode reads the part from its start, the
+// codec decoding the target from the part's GetContentInputChannel() through its Decode taking a counted
+// channel reference.
 //
 //   BooleanMessage flag;
 //   StringMessage text;

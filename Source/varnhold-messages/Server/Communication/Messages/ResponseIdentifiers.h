@@ -5,8 +5,6 @@ namespace Varnhold::Server::Communication::Messages {
 
 class ResponseIdentifiers final {
 public:
-    ResponseIdentifiers() = delete;
-
     static constexpr const char* const SuccessResponse = "ok";
     static constexpr const char* const ErrorResponse = "error";
 };

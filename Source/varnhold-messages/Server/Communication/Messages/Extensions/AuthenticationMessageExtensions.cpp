@@ -52,10 +52,16 @@ void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChann
     QX::UniString username = input.ReadString();
     Ticket ticket;
     ticket.ReadFrom(channel, input.ReadUInt32());
-    // The ticket on the wire is stored as it is, an empty one included: keeping the target's old ticket
-    // would pair the new user name with a ticket that was not sent.
-    AuthenticationRequestMessage::CheckUsername(username);
-    static_cast<AuthenticationRequestMessage&>(message).Store(username, ticket);
+    auto& request = static_cast<AuthenticationRequestMessage&>(message);
+    // The user name is the one value that can be refused; once it is stored nothing below fails. The ticket
+    // on the wire is stored as it is, an empty one included: keeping the target's old ticket would pair the
+    // new user name with a ticket that was not sent.
+    request.SetUsername(std::move(username));
+    if (ticket.IsEmpty()) {
+        request.ClearTicket();
+    } else {
+        request.SetTicket(std::move(ticket));
+    }
 }
 
 void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -75,7 +81,6 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
 }
 
 void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    auto& request = static_cast<AuthenticationRequestMessage&>(message);
     QX::UniString username;
     Ticket ticket;
     RethrowJsonFailure(kRequestDecodeFailure, kJsonRequestSource, [&] {
@@ -85,20 +90,16 @@ void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel
         std::string_view ticketText;
         document->GetMandatoryMember("username", usernameText);
         document->GetMandatoryMember("ticket", ticketText);
-        if (!usernameText.empty() && !ticketText.empty()) {
-            // A valid text that is not empty gives a ticket that is not empty, so nothing is left to check
-            // once it decodes: the ticket goes straight into the message (unchanged if the text is refused)
-            // and the user name after it, both in the storage the message already has.
-            DecodeTicket(ticketText, request.ticket_);
-            request.username_.AssignValidUTF8(usernameText);
-            return;
-        }
-        username.AssignValidUTF8(usernameText);
+        username = QX::UniString::FromValidUTF8(usernameText);
         DecodeTicket(ticketText, ticket);
-        // One of the checks below refuses the request.
-        AuthenticationRequestMessage::CheckUsername(username);
-        AuthenticationRequestMessage::CheckTicket(ticket);
     });
+    // Both values are checked before either is stored, so a refused request leaves the message unchanged;
+    // then both are moved in.
+    AuthenticationRequestMessage::CheckUsername(username);
+    AuthenticationRequestMessage::CheckTicket(ticket);
+    auto& request = static_cast<AuthenticationRequestMessage&>(message);
+    request.SetUsername(std::move(username));
+    request.SetTicket(std::move(ticket));
 }
 
 void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -108,8 +109,8 @@ void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChanne
 }
 
 void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    const QX::UniString userId = QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).ReadString();
-    static_cast<AuthenticationResultMessage&>(message).SetUserId(userId);
+    QX::UniString userId = QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).ReadString();
+    static_cast<AuthenticationResultMessage&>(message).SetUserId(std::move(userId));
 }
 
 void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -129,7 +130,7 @@ void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel&
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         document->GetMandatoryMember("user-id", userId);
     });
-    static_cast<AuthenticationResultMessage&>(message).SetUserId(userId);
+    static_cast<AuthenticationResultMessage&>(message).SetUserId(std::move(userId));
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

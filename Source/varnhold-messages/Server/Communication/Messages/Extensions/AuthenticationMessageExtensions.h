@@ -12,19 +12,10 @@
 // are not objects (QX::NullReferenceException) pass unwrapped.
 #pragma once
 
-#include "varnhold-messages/Server/Communication/Messages/Extensions/FixedContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ContentTypeExtensions.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ExtensionDeclarations.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
-
-using BinaryAuthenticationRequestMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.authentication-request+binary">;
-using JsonAuthenticationRequestMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.authentication-request+json">;
-using BinaryAuthenticationResultMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.authentication-result+binary">;
-using JsonAuthenticationResultMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.authentication-result+json">;
 
 VARNHOLD_ENCODER_EXTENSION(BinaryAuthenticationRequestMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(BinaryAuthenticationRequestMessageDecoderExtension)

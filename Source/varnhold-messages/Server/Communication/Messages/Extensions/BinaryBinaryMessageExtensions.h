@@ -13,13 +13,11 @@
 // before anything is read or written.
 #pragma once
 
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ContentTypeExtensions.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ExtensionDeclarations.h"
-#include "varnhold-messages/Server/Communication/Messages/Extensions/FixedContentTypeExtension.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
 
-using BinaryBinaryMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.binary+binary">;
 VARNHOLD_ENCODER_EXTENSION(BinaryBinaryMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(BinaryBinaryMessageDecoderExtension)
 

@@ -1,5 +1,7 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ContainerMessageExtensions.h"
 
+#include <utility>
+
 #include "varnhold-messages/JSON/BoolValue.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -76,9 +78,14 @@ void JsonDetailedErrorMessageDecoderExtension::DecodeData(const JsonMessageDecod
             details->GetMandatoryMember("data-content-type", dataContentType);
             details->GetMandatoryMember("data", data);
         }
-        error.SetDetails(JsonDetailedErrorMessage::Details(detailMessage, reason, dataContentType, data));
+        error.SetDetails(JsonDetailedErrorMessage::Details(std::move(detailMessage), std::move(reason),
+                                                           std::move(dataContentType), std::move(data)));
+    } else {
+        // Everything has been read: the message holds what the payload holds, and a payload without
+        // details leaves none behind, not those of an earlier error decoded into the same message.
+        error.ClearDetails();
     }
-    error.SetErrorMessage(text);
+    error.SetErrorMessage(std::move(text));
     error.SetErrorCode(code);
 }
 

@@ -3,17 +3,16 @@
 // JsonDetailedErrorMessage (payload the error object). The envelope is written and checked by the
 // JsonDataContainerMessage extension bases; these supply the payloads. A payload of the wrong JSON kind raises
 // QX::NullReferenceException "Null reference.", unwrapped; decoders store only after everything was read.
+// Their content-type extensions come from MessageCatalogue.def (ContentTypeExtensions.h).
 #pragma once
 
-#include "varnhold-messages/Server/Communication/Messages/Extensions/FixedContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ContentTypeExtensions.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageDecoderExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerMessageEncoderExtension.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
 
-#define VARNHOLD_CONTAINER_EXTENSIONS(Class, typeName)                                                       \
-    using Class##ContentTypeExtension =                                                                     \
-        FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.generic-service-1.0." typeName "+json">; \
+#define VARNHOLD_CONTAINER_EXTENSIONS(Class)                                                                 \
     class VARNHOLD_EXPORT Class##EncoderExtension final : public JsonDataContainerMessageEncoderExtension {  \
     public:                                                                                                 \
         void EncodeData(JsonMessageEncoderContext& context, const Message& message) const override;         \
@@ -23,9 +22,9 @@ namespace Varnhold::Server::Communication::Messages::Extensions {
         void DecodeData(const JsonMessageDecoderContext& context, Message& message) const override;         \
     };
 
-VARNHOLD_CONTAINER_EXTENSIONS(JsonDataContainerBooleanMessage, "boolean-1.0")
-VARNHOLD_CONTAINER_EXTENSIONS(JsonDataContainerServiceVersionMessage, "service-version-1.0")
-VARNHOLD_CONTAINER_EXTENSIONS(JsonDetailedErrorMessage, "detailed-error-1.0")
+VARNHOLD_CONTAINER_EXTENSIONS(JsonDataContainerBooleanMessage)
+VARNHOLD_CONTAINER_EXTENSIONS(JsonDataContainerServiceVersionMessage)
+VARNHOLD_CONTAINER_EXTENSIONS(JsonDetailedErrorMessage)
 #undef VARNHOLD_CONTAINER_EXTENSIONS
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

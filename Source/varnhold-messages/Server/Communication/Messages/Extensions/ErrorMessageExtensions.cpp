@@ -1,6 +1,7 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ErrorMessageExtensions.h"
 
 #include <string_view>
+#include <utility>
 
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
@@ -25,9 +26,9 @@ void BinaryErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, con
 void BinaryErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
     const unsigned int code = input.ReadUInt32();
-    const QX::UniString text = input.ReadString();
+    QX::UniString text = input.ReadString();
     auto& error = static_cast<ErrorMessage&>(message);
-    error.SetErrorMessage(text);
+    error.SetErrorMessage(std::move(text));
     error.SetErrorCode(code);
 }
 
@@ -49,7 +50,9 @@ void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Messa
         unsigned int code = 0;
         document->GetMandatoryMember("error-message", text);
         document->GetMandatoryMember("error-code", code);
-        static_cast<ErrorMessage&>(message).Store(code, text);
+        auto& error = static_cast<ErrorMessage&>(message);
+        error.SetErrorMessage(QX::UniString::FromValidUTF8(text));
+        error.SetErrorCode(code);
     });
 }
 

@@ -5,14 +5,10 @@
 // Decoders read both fields before they store them: a failed decode leaves the message as it was.
 #pragma once
 
-#include "varnhold-messages/Server/Communication/Messages/Extensions/FixedContentTypeExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ContentTypeExtensions.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ExtensionDeclarations.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
-
-using BinaryErrorMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.error+binary">;
-using JsonErrorMessageContentTypeExtension = FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.error+json">;
 
 VARNHOLD_ENCODER_EXTENSION(BinaryErrorMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(BinaryErrorMessageDecoderExtension)

@@ -3,11 +3,13 @@
 //
 // A JSON extension runs its whole body through it with its fixed text and source tag; a caught
 // JSON::JSONException becomes the cause of a MessageCodecException (-7003). Every other exception (a null
-// reference for a document of the wrong shape, a refused value) passes unchanged.
+// reference for a document of the wrong shape, a refused value) passes unchanged. The exception names the
+// caller's line beside the caller's source tag: `location` is the place of the call, not of this helper.
 //
 //   RethrowJsonFailure("Failed to decode boolean message.", kSource, [&] { ... });
 #pragma once
 
+#include <source_location>
 #include <utility>
 
 #include "varnhold-messages/JSON/JSONException.h"
@@ -16,11 +18,12 @@
 namespace Varnhold::Server::Communication::Messages::Extensions {
 
 template <class Body>
-decltype(auto) RethrowJsonFailure(const char* text, const char* sourceTag, Body&& body) {
+decltype(auto) RethrowJsonFailure(const char* text, const char* sourceTag, Body&& body,
+                                  std::source_location location = std::source_location::current()) {
     try {
         return std::forward<Body>(body)();
     } catch (const JSON::JSONException& failure) {
-        throw MessageCodecException(text, sourceTag, __LINE__, failure, -7003);
+        throw MessageCodecException(text, sourceTag, location.line(), failure, -7003);
     }
 }
 

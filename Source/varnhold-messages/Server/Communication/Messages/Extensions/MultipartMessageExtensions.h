@@ -11,15 +11,11 @@
 // with a cause that says why).
 #pragma once
 
+#include "varnhold-messages/Server/Communication/Messages/Extensions/ContentTypeExtensions.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ExtensionDeclarations.h"
-#include "varnhold-messages/Server/Communication/Messages/Extensions/FixedContentTypeExtension.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
 
-using BinaryMultipartMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.multipart+binary">;
-using JsonMultipartMessageContentTypeExtension =
-    FixedContentTypeExtension<"application/vnd.kolvenmark.varnhold.multipart+json">;
 VARNHOLD_ENCODER_EXTENSION(BinaryMultipartMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(BinaryMultipartMessageDecoderExtension)
 VARNHOLD_ENCODER_EXTENSION(JsonMultipartMessageEncoderExtension)

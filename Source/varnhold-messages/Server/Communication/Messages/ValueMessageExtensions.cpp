@@ -1,6 +1,6 @@
-#include "varnhold-messages/Server/Communication/Messages/Extensions/ScalarMessageExtensions.h"
+#include "varnhold-messages/Server/Communication/Messages/ValueMessageExtensions.h"
 
-namespace Varnhold::Server::Communication::Messages::Extensions {
+namespace Varnhold::Server::Communication::Messages {
 
 QX::PagedArray<bool, 8> BinaryValue<QX::PagedArray<bool, 8>>::Read(QX::IChannelX& channel) {
     const unsigned int count = channel.ReadUInt32();
@@ -39,4 +39,4 @@ QX::PagedArray<bool, 8> JsonValue<QX::PagedArray<bool, 8>>::Read(const JSON::Obj
     return flags;
 }
 
-}  // namespace Varnhold::Server::Communication::Messages::Extensions
+}  // namespace Varnhold::Server::Communication::Messages
