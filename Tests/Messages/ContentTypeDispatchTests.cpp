@@ -46,7 +46,8 @@ TEST(ContentTypeDispatchTest, FindsEveryPairOfTheLibraryAndMakesAnEmptyMessageOf
         EXPECT_EQ(MessageCatalogue::Find(std::string(contentType)), entry);
         const std::unique_ptr<Messages::Message> message = entry->Create();
         ASSERT_NE(message, nullptr);
-        EXPECT_EQ(typeid(*message), entry->GetType());
+        const Messages::Message& made = *message;
+        EXPECT_EQ(typeid(made), entry->GetType());
         // The codec of the entry's format agrees on the content type of the message made.
         EXPECT_EQ(CodecOf(*entry).GetContentType(*message).ToStdString(), contentType);
         EXPECT_FALSE(entry->GetClassName().empty());

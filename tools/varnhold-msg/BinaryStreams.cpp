@@ -20,29 +20,48 @@ constexpr const char* kSource = "tools/varnhold-msg/BinaryStreams";
 constexpr unsigned int kBlockSize = 64 * 1024;
 
 // Passes every write on to the target and counts it on the progress line. The content that the bytes
-// belong to, when given, tells the total once the codec has announced it.
+// belong to, when given, tells the total once the codec has announced it; when framing, the announced size
+// goes to the target first, as the payload's size prefix.
 class CountingOBinaryChannel final : public QX::OBinaryChannel {
 public:
-    CountingOBinaryChannel(QX::OBinaryChannel& target, Progress& progress)
-        : target_(target), progress_(progress) {}
+    CountingOBinaryChannel(QX::OBinaryChannel& target, Progress& progress, bool framing = false)
+        : target_(target), progress_(progress), framing_(framing) {}
 
     void SetSizeSource(const Messages::BinaryMessageContent* content) noexcept { sizeSource_ = content; }
 
     void Write(const char* buffer, unsigned int size) override {
-        target_.Write(buffer, size);
         if (sizeSource_ != nullptr) {
-            progress_.SetTotal(sizeSource_->GetContentSize());
-            sizeSource_ = nullptr;
+            Announce();
         }
+        target_.Write(buffer, size);
         progress_.Advance(size);
+    }
+
+    // Announces the size if no byte has done so yet (an empty payload writes none).
+    void Finish() {
+        if (sizeSource_ != nullptr) {
+            Announce();
+        }
     }
     void Flush() override { target_.Flush(); }
     // The target belongs to the caller, who closes it.
     void Close() override { target_.Flush(); }
 
 private:
+    void Announce() {
+        const unsigned int size = sizeSource_->GetContentSize();
+        sizeSource_ = nullptr;
+        progress_.SetTotal(size);
+        if (framing_) {
+            const char prefix[] = {static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                                   static_cast<char>(size >> 8), static_cast<char>(size)};
+            target_.Write(prefix, sizeof prefix);
+        }
+    }
+
     QX::OBinaryChannel& target_;
     Progress& progress_;
+    const bool framing_;
     const Messages::BinaryMessageContent* sizeSource_ = nullptr;
 };
 
@@ -52,10 +71,9 @@ const Messages::MessageCodec& GetBinaryCodec() {
     return *codec;
 }
 
-}  // namespace
-
-void BinaryStreams::Decode(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress) {
-    CountingOBinaryChannel counted(output, progress);
+// Decodes one payload of `input` into `output` (framed again when `framing`) and refuses bytes after it.
+void DecodeInto(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress, bool framing) {
+    CountingOBinaryChannel counted(output, progress, framing);
     const auto content = QX::MakeRef<Messages::BinaryMessageOBinaryChannelContent, QX::Counter>(counted);
     counted.SetSizeSource(content.Get());
     Messages::BinaryMessage message(content);
@@ -72,6 +90,17 @@ void BinaryStreams::Decode(QX::IBinaryChannel& input, QX::OBinaryChannel& output
                                   left == 1 ? "byte is" : "bytes are"),
             kSource, __LINE__);
     }
+    counted.Finish();
+}
+
+}  // namespace
+
+void BinaryStreams::Decode(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress) {
+    DecodeInto(input, output, progress, false);
+}
+
+void BinaryStreams::Reframe(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress) {
+    DecodeInto(input, output, progress, true);
 }
 
 void BinaryStreams::Encode(QX::IBinaryChannel& input, unsigned int size, QX::OBinaryChannel& output,

@@ -27,6 +27,11 @@ public:
     // message." when `input` goes on after the payload; `output` then holds the bytes that arrived.
     static void Decode(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress);
 
+    // Checks one binary+binary payload of `input` and writes it to `output` as it arrives, the size prefix
+    // first: the payload is written again as it was read, never held whole. Counts the payload bytes on
+    // `progress`. Throws as Decode; `output` then holds the prefix and the bytes that arrived.
+    static void Reframe(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress& progress);
+
     // Writes the binary+binary payload of the next `size` bytes of `input` to `output`, counting the bytes
     // written on `progress` (whose total becomes 4 + `size`). Throws the codec's QX::IOException (-7003)
     // when `input` holds fewer bytes than `size` (nothing is written when its channel can tell beforehand;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "JsonFormErrors.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
 #include "PayloadText.h"
@@ -132,7 +133,11 @@ std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view pay
 
     QX::MemoryOBinaryChannel form;
     entry.writeJsonForm(*message, form);
-    if (!pretty || !entry.jsonFormIsJson) {
+    if (!entry.jsonFormIsJson) {
+        return form.ToString();
+    }
+    if (!pretty) {
+        form.Write("\n", 1);
         return form.ToString();
     }
     QX::MemoryOBinaryChannel indented;
@@ -140,6 +145,11 @@ std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view pay
     writer.Write(JSON::JDOMParser().Parse(form.GetBytes()));
     indented.Write("\n", 1);
     return indented.ToString();
+}
+
+std::unique_ptr<Messages::Message> Commands::DecodeMessage(const Catalogue::Entry& entry,
+                                                          std::string_view payload) {
+    return DecodeWhole(entry, payload);
 }
 
 bool Commands::IsMultipart(const Catalogue::Entry& entry) {
@@ -157,29 +167,36 @@ std::string Commands::Expand(const Catalogue::Entry& entry, std::string_view pay
     QX::MemoryOBinaryChannel output;
     JSON::SAJWriter writer(output, pretty, 2);
     WriteExpanded(writer, static_cast<const Messages::MultipartMessage&>(*message), "", 0);
-    if (pretty) {
-        output.Write("\n", 1);
-    }
+    output.Write("\n", 1);
     return output.ToString();
 }
 
 std::string Commands::Encode(const Catalogue::Entry& entry, std::string_view form, Encoding encoding) {
     const std::unique_ptr<Messages::Message> message = entry.Create();
-    QX::MemoryIBinaryChannel input(form);
-    entry.readJsonForm(input, *message);
-    CheckConsumed(input, form.size(), "read JSON form");
+    try {
+        QX::MemoryIBinaryChannel input(form);
+        entry.readJsonForm(input, *message);
+        CheckConsumed(input, form.size(), "read JSON form");
+    } catch (const QXException& failure) {
+        JsonFormErrors::ThrowReadFailure("the JSON form of " + std::string(entry.GetShortForm()),
+                                         JsonFormErrors::Explain(entry, form, failure), failure);
+    }
 
     QX::MemoryOBinaryChannel payload;
     Messages::MessageCodecFactory::CreateCodec(*entry.format)->Encode(payload, *message);
+    return EncodeText(payload.GetBytes(), encoding);
+}
+
+std::string Commands::EncodeText(std::string_view payload, Encoding encoding) {
     switch (encoding) {
         case Encoding::Hex:
-            return PayloadText::ToHex(payload.GetBytes()) + "\n";
+            return PayloadText::ToHex(payload) + "\n";
         case Encoding::Base64:
-            return PayloadText::ToBase64(payload.GetBytes()) + "\n";
+            return PayloadText::ToBase64(payload) + "\n";
         case Encoding::Raw:
             break;
     }
-    return payload.ToString();
+    return std::string(payload);
 }
 
 std::string Commands::DecodeText(std::string_view input, Encoding encoding) {

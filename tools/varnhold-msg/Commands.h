@@ -4,9 +4,10 @@
 // after a command has succeeded, so that a failure leaves no partial output behind.
 //
 //   std::string form = Commands::Decode(*Catalogue::GetInstance().Find("boolean+binary"),
-//                                       std::string("\x01", 1), false);    // {"value":true}
+//                                       std::string("\x01", 1), false);    // {"value":true} and a line break
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,12 +25,18 @@ public:
     // One line per catalogue entry: the content type, a tab, the C++ class name.
     static std::string Types();
 
-    // Decodes `payload` (one whole payload in `entry`'s format) and answers the message's JSON form;
-    // with `pretty`, a JSON form is indented by two spaces per level and ends with a line break.
+    // Decodes `payload` (one whole payload in `entry`'s format) and answers the message's JSON form, which
+    // ends with a line break as a line of text does (jq -c); with `pretty`, it is indented by two spaces
+    // per level. A form that is not JSON (raw bytes) is answered as it is.
     // Throws what the codec throws (MessageCodecException and others derived from QXException), and
     // MessageCodecException (-7003) "Failed to decode payload: N bytes are left over after the message."
     // when the payload goes on after the message.
     static std::string Decode(const Catalogue::Entry& entry, std::string_view payload, bool pretty);
+
+    // Decodes `payload` (one whole payload in `entry`'s format) into a new message of `entry`'s class.
+    // Throws as Decode.
+    static std::unique_ptr<Messages::Message> DecodeMessage(const Catalogue::Entry& entry,
+                                                            std::string_view payload);
 
     // Security limit: the deepest nesting of multiparts that Expand follows, so that a small hostile
     // payload of multiparts inside multiparts cannot exhaust the stack or the JSON reader's depth.
@@ -57,10 +64,15 @@ public:
     static std::string Expand(const Catalogue::Entry& entry, std::string_view payload, bool pretty);
 
     // Reads the JSON form of a message of `entry`'s class from `form` and answers the payload in `entry`'s
-    // format, in `encoding` (hex and Base64 end with a line break). Throws what the JSON form and the codec
-    // throw, and MessageCodecException (-7003) "Failed to read JSON form: N bytes are left over after the
-    // message." when the form goes on after the message.
+    // format, in `encoding` (hex and Base64 end with a line break). Throws MessageCodecException (-7003)
+    // "Failed to read the JSON form of <short form><where and what>." (JsonFormErrors::ThrowReadFailure)
+    // when the form cannot be read, with the JSON form's failure as its cause (MessageCodecException
+    // (-7003) "Failed to read JSON form: N bytes are left over after the message." when the form goes on
+    // after the message), and what the codec throws.
     static std::string Encode(const Catalogue::Entry& entry, std::string_view form, Encoding encoding);
+
+    // `payload` written in `encoding`: as it is, or hex or Base64 followed by a line break.
+    static std::string EncodeText(std::string_view payload, Encoding encoding);
 
     // `input` in `encoding` turned into raw bytes; throws as PayloadText.
     static std::string DecodeText(std::string_view input, Encoding encoding);

@@ -1,5 +1,8 @@
 #include "PayloadText.h"
 
+#include <algorithm>
+#include <string>
+
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Varnhold/Common/Base64.h"
@@ -12,6 +15,22 @@ constexpr const char* kSource = "tools/varnhold-msg/PayloadText";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+bool IsLineBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+bool IsBase64Character(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+// "'c' at offset N" for a printable character, "byte B at offset N" for another, so the message stays text.
+std::string DescribeCharacter(char c, std::size_t offset) {
+    const auto code = static_cast<unsigned char>(c);
+    const std::string at = " at offset " + std::to_string(offset);
+    return code >= 0x20 && code < 0x7F ? "'" + std::string(1, c) + "'" + at
+                                       : "byte " + std::to_string(code) + at;
 }
 
 int HexDigit(char c) {
@@ -48,15 +67,9 @@ std::string PayloadText::FromHex(std::string_view text) {
         }
         const int digit = HexDigit(c);
         if (digit < 0) {
-            // Printable characters are shown as they are; others by their code, so the message stays text.
-            const auto code = static_cast<unsigned char>(c);
             throw QX::IllegalArgumentException(
-                code >= 0x20 && code < 0x7F
-                    ? QX::UniString::Printf("Invalid hex input: '%s' at offset %u is not a hex digit.",
-                                            std::string(1, c).c_str(), static_cast<unsigned long long>(i))
-                    : QX::UniString::Printf("Invalid hex input: byte %u at offset %u is not a hex digit.",
-                                            static_cast<unsigned int>(code),
-                                            static_cast<unsigned long long>(i)),
+                QX::UniString::Printf("Invalid hex input: %s is not a hex digit.",
+                                      DescribeCharacter(c, i).c_str()),
                 kSource, __LINE__);
         }
         ++digits;
@@ -76,14 +89,41 @@ std::string PayloadText::FromHex(std::string_view text) {
 }
 
 std::string PayloadText::FromBase64(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
+    std::size_t start = 0;
+    std::size_t end = text.size();
+    while (start < end && IsBlank(text[start])) {
+        ++start;
     }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
+    while (end > start && IsBlank(text[end - 1])) {
+        --end;
+    }
+    // The text without its line breaks; every other character must be one of Base64's.
+    std::string compact;
+    compact.reserve(end - start);
+    std::size_t padding = std::string_view::npos;  // the offset of the first '='
+    for (std::size_t i = start; i < end; ++i) {
+        const char c = text[i];
+        if (IsLineBreak(c)) {
+            continue;
+        }
+        if (c == '=') {
+            padding = std::min(padding, i);
+        } else if (!IsBase64Character(c)) {
+            throw QX::IllegalArgumentException(
+                QX::UniString::Printf("Invalid Base64 input: %s is not a Base64 character.",
+                                      DescribeCharacter(c, i).c_str()),
+                kSource, __LINE__);
+        } else if (padding != std::string_view::npos) {
+            // Two encodings one after the other, such as two files concatenated.
+            throw QX::IllegalArgumentException(
+                QX::UniString::Printf("Invalid Base64 input: the padding at offset %u is followed by more text.",
+                                      static_cast<unsigned long long>(padding)),
+                kSource, __LINE__);
+        }
+        compact.push_back(c);
     }
     Varnhold::Commons::DataBuffer<unsigned char> bytes;
-    const auto status = Varnhold::Common::Base64::Decode(text, bytes);
+    const auto status = Varnhold::Common::Base64::Decode(compact, bytes);
     if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
         throw QX::IllegalArgumentException(
             QX::UniString::Printf("Invalid Base64 input: %s.", Varnhold::Common::Base64::Describe(status)),

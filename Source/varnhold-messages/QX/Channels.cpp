@@ -122,7 +122,7 @@ const OProtocolX& GetNetworkByteOrderOProtocolX() noexcept {
     return protocol;
 }
 
-void IChannelX::ThrowInvalidBool(unsigned char byte, std::source_location location) {
+void IChannelX::ThrowInvalidBool(unsigned char byte, QX::SourceLocation location) {
     throw IOException(
         UniString::Printf("Invalid boolean: byte %u is neither 0 nor 1.", static_cast<unsigned>(byte)),
         "QX/IChannelX", location.line());

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
+#include "varnhold-messages/QX/SourceLocation.h"
 
 #include "varnhold-messages/QX/Endian.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
@@ -68,7 +68,7 @@ public:
 private:
     // Raises QX::IOException at the caller's line.
     [[noreturn]] static void ThrowInvalidBool(
-        unsigned char byte, std::source_location location = std::source_location::current());
+        unsigned char byte, QX::SourceLocation location = QX::SourceLocation::Current());
 
     IBinaryChannel& channel_;
     ByteOrder order_;

@@ -15,7 +15,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
-#include <source_location>
+#include "varnhold-messages/QX/SourceLocation.h"
 #include <type_traits>
 #include <utility>
 
@@ -25,11 +25,11 @@ namespace QX {
 
 // Raises QX::IllegalReferenceException (-50) naming the index and the size, at the caller's line.
 [[noreturn]] VARNHOLD_EXPORT void ThrowIllegalIndex(
-    std::size_t index, std::size_t size, std::source_location location = std::source_location::current());
+    std::size_t index, std::size_t size, QX::SourceLocation location = QX::SourceLocation::Current());
 // Raises QX::IllegalArgumentException (-50), at the caller's line: an array cannot hold more than 2^32 - 1
 // entries.
 [[noreturn]] VARNHOLD_EXPORT void ThrowArrayTooLarge(
-    std::source_location location = std::source_location::current());
+    QX::SourceLocation location = QX::SourceLocation::Current());
 
 template <class T, unsigned int PageSize = 8>
 class VARNHOLD_EXPORT PagedArray {

@@ -86,18 +86,18 @@ namespace QX {
 
 // These helpers raise on behalf of their callers, so the exceptions carry the caller's line.
 
-void ThrowNullReference(const char* sourceTag, std::source_location location) {
+void ThrowNullReference(const char* sourceTag, QX::SourceLocation location) {
     throw NullReferenceException("Null reference.", sourceTag, location.line());
 }
 
-void ThrowIllegalIndex(std::size_t index, std::size_t size, std::source_location location) {
+void ThrowIllegalIndex(std::size_t index, std::size_t size, QX::SourceLocation location) {
     throw IllegalReferenceException(
         UniString::Printf("Invalid index: %u is not below the size %u.",
                           static_cast<unsigned long long>(index), static_cast<unsigned long long>(size)),
         "QX/PagedArray", location.line());
 }
 
-void ThrowArrayTooLarge(std::source_location location) {
+void ThrowArrayTooLarge(QX::SourceLocation location) {
     throw IllegalArgumentException("Invalid size: an array holds at most 4294967295 entries.",
                                    "QX/PagedArray", location.line());
 }

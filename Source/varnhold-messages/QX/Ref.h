@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <new>
-#include <source_location>
+#include "varnhold-messages/QX/SourceLocation.h"
 #include <type_traits>
 #include <utility>
 
@@ -22,7 +22,7 @@ namespace QX {
 
 // Raises QX::NullReferenceException "Null reference." (-50) for the source tag, at the caller's line.
 [[noreturn]] VARNHOLD_EXPORT void ThrowNullReference(
-    const char* sourceTag = "QX/Ref", std::source_location location = std::source_location::current());
+    const char* sourceTag = "QX/Ref", QX::SourceLocation location = QX::SourceLocation::Current());
 
 // The shared count of one or more references and the way to dispose of what they own.
 template <class C>

@@ -29,10 +29,13 @@ struct RegistrationEntry : ExtensionRegistration {
     QX::RefControl<QX::AtomicCounter>* control;  // the count of the manager's reference to the extension
 };
 
-std::size_t HashText(std::string_view text) noexcept { return std::hash<std::string_view>()(text); }
+std::size_t HashText(std::string_view text) noexcept {
+    return std::hash<std::string_view>()(text);
+}
 
 std::size_t Mix(std::size_t value, std::uint32_t keyId) noexcept {
-    std::uint64_t x = static_cast<std::uint64_t>(value) ^ (static_cast<std::uint64_t>(keyId) * 0x9E3779B97F4A7C15ull);
+    std::uint64_t x =
+        static_cast<std::uint64_t>(value) ^ (static_cast<std::uint64_t>(keyId) * 0x9E3779B97F4A7C15ull);
     x ^= x >> 31;
     x *= 0xBF58476D1CE4E5B9ull;
     x ^= x >> 29;
@@ -73,7 +76,8 @@ struct ExtensionManager::State {
     }
 
     const KeyEntry* FindKey(std::string_view text) const noexcept {
-        return keys.Find(HashText(text), [&](const KeyEntry& entry) { return entry.text.ToStringView() == text; });
+        return keys.Find(HashText(text),
+                         [&](const KeyEntry& entry) { return entry.text.ToStringView() == text; });
     }
 };
 
@@ -88,10 +92,13 @@ ExtensionManager::ExtensionManager() : state_(std::make_unique<State>()) {}
 
 ExtensionManager::~ExtensionManager() = default;
 
-bool ExtensionManager::Register(ExtensionRegistrator& registrator) { return registrator.Register(*this); }
+bool ExtensionManager::Register(ExtensionRegistrator& registrator) {
+    return registrator.Register(*this);
+}
 
 bool ExtensionManager::Register(const std::type_info& type, const QX::UniString& key,
-                                const QX::Ref<Extension, QX::AtomicCounter>& extension) {
+                                const QX::Ref<Extension, QX::AtomicCounter>& extension,
+                                bool answeredByRegistry) {
     State& state = *state_;
     std::lock_guard<std::mutex> guard(state.lock);
     if (extension.IsNull()) {
@@ -105,16 +112,20 @@ bool ExtensionManager::Register(const std::type_info& type, const QX::UniString&
     }
     const std::uint32_t keyId = keyEntry->id;
     const std::size_t nameHash = HashByName(type, keyId);
-    const RegistrationEntry* existing = state.byName.Find(
-        nameHash, [&](const RegistrationEntry& entry) { return entry.keyId == keyId && *entry.type == type; });
+    const RegistrationEntry* existing = state.byName.Find(nameHash, [&](const RegistrationEntry& entry) {
+        return entry.keyId == keyId && *entry.type == type;
+    });
     if (existing != nullptr) {
         return state.Refuse(type, key);
     }
     state.extensions.push_back(extension);
-    RegistrationEntry& byAddress = state.registrationEntries.emplace_back(RegistrationEntry{
-        {&type, extension.Get()}, HashByAddress(type, keyId), keyId, extension.GetControl()});
-    RegistrationEntry& byName = state.registrationEntries.emplace_back(
-        RegistrationEntry{{&type, extension.Get()}, nameHash, keyId, extension.GetControl()});
+    RegistrationEntry& byAddress =
+        state.registrationEntries.emplace_back(RegistrationEntry{{&type, extension.Get(), answeredByRegistry},
+                                                                 HashByAddress(type, keyId),
+                                                                 keyId,
+                                                                 extension.GetControl()});
+    RegistrationEntry& byName = state.registrationEntries.emplace_back(RegistrationEntry{
+        {&type, extension.Get(), answeredByRegistry}, nameHash, keyId, extension.GetControl()});
     state.byAddress.Insert(&byAddress);
     state.byName.Insert(&byName);
     state.count.fetch_add(1, std::memory_order_relaxed);
@@ -142,9 +153,10 @@ const void* ExtensionManager::FindEntry(const std::type_info& type, const Extens
     }
     const std::uint32_t keyId = key.GetId();
     State& state = *state_;
-    const RegistrationEntry* entry = state.byAddress.Find(
-        HashByAddress(type, keyId),
-        [&](const RegistrationEntry& candidate) { return candidate.type == &type && candidate.keyId == keyId; });
+    const RegistrationEntry* entry =
+        state.byAddress.Find(HashByAddress(type, keyId), [&](const RegistrationEntry& candidate) {
+            return candidate.type == &type && candidate.keyId == keyId;
+        });
     if (entry != nullptr) {
         return entry;
     }
@@ -161,9 +173,8 @@ const void* ExtensionManager::FindEntry(const std::type_info& type, const Extens
         if (state.byAddress.Find(hash, [&](const RegistrationEntry& candidate) {
                 return candidate.type == &type && candidate.keyId == keyId;
             }) == nullptr) {
-            state.byAddress.Insert(
-                &state.aliasEntries.emplace_back(
-                    RegistrationEntry{{&type, entry->extension}, hash, keyId, entry->control}));
+            state.byAddress.Insert(&state.aliasEntries.emplace_back(RegistrationEntry{
+                {&type, entry->extension, entry->answeredByRegistry}, hash, keyId, entry->control}));
         }
     } catch (...) {
         // Remembering is an optimisation only.
@@ -172,7 +183,7 @@ const void* ExtensionManager::FindEntry(const std::type_info& type, const Extens
 }
 
 QX::Ref<Extension, QX::AtomicCounter> ExtensionManager::GetExtension(const std::type_info& type,
-                                                                      std::string_view key) const {
+                                                                     std::string_view key) const {
     const auto* entry = static_cast<const RegistrationEntry*>(FindEntry(type, FindKey(key)));
     if (entry == nullptr) {
         return QX::Ref<Extension, QX::AtomicCounter>();
@@ -181,7 +192,9 @@ QX::Ref<Extension, QX::AtomicCounter> ExtensionManager::GetExtension(const std::
     return QX::Ref<Extension, QX::AtomicCounter>::Adopt(entry->control, entry->extension);
 }
 
-std::size_t ExtensionManager::GetCount() const noexcept { return state_->count.load(std::memory_order_relaxed); }
+std::size_t ExtensionManager::GetCount() const noexcept {
+    return state_->count.load(std::memory_order_relaxed);
+}
 
 void ExtensionManager::Enumerate(
     const std::function<void(const std::type_info&, const QX::UniString&,
@@ -196,8 +209,8 @@ void ExtensionManager::Enumerate(
         std::lock_guard<std::mutex> guard(state_->lock);
         const auto& entries = state_->registrationEntries;
         for (std::size_t i = 0; i < entries.size(); i += 2) {
-            items.push_back(Item{entries[i].type, &state_->keyEntries[entries[i].keyId].text,
-                                 state_->extensions[i / 2]});
+            items.push_back(
+                Item{entries[i].type, &state_->keyEntries[entries[i].keyId].text, state_->extensions[i / 2]});
         }
     }
     for (const Item& item : items) {

@@ -38,9 +38,11 @@ public:
     bool Register(ExtensionRegistrator& registrator);
     // Registers `extension` for the class `type` under `key`. Answers false, and keeps the registration that
     // exists, when the pair is registered already or `extension` is null; the refusal is kept (see
-    // GetRefusedCount), so that a caller that drops the answer does not lose it.
+    // GetRefusedCount), so that a caller that drops the answer does not lose it. `answeredByRegistry` says
+    // that objects of exactly the class `type` answer Extensible::GetExtension with this registry's lookup
+    // (see ExtensionRegistration); pass true only when the class overrides none of GetExtension.
     bool Register(const std::type_info& type, const QX::UniString& key,
-                  const QX::Ref<Extension, QX::AtomicCounter>& extension);
+                  const QX::Ref<Extension, QX::AtomicCounter>& extension, bool answeredByRegistry = false);
 
     // The extension registered for exactly the class `type` under `key`, or a null reference.
     QX::Ref<Extension, QX::AtomicCounter> GetExtension(const std::type_info& type, std::string_view key) const;

@@ -23,6 +23,11 @@ struct ExtensionRegistration {
     const std::type_info* const type;
     // The extension, owned by the manager; never null.
     Extension* const extension;
+    // Whether objects of exactly this class answer Extensible::GetExtension with the registry's own lookup
+    // (the class overrides none of it), as its registrator knew at compile time. When true, the registry's
+    // answer is the object's answer, and a caller may use `extension` without asking the object; when
+    // false, or not known, the caller asks the object.
+    const bool answeredByRegistry;
 };
 
 }  // namespace Varnhold::Common

@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "varnhold-messages/QX/IllegalArgumentException.h"
-#include "varnhold-messages/Server/Communication/Messages/AllMessages.h"
-#include "varnhold-messages/Server/Communication/Messages/Detail/ContentTypeMatch.h"
 #include "varnhold-messages/Server/Communication/Messages/Detail/FactoryCodec.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
@@ -23,79 +21,37 @@ namespace {
 
 constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
 
-// Whether objects of exactly the class T answer GetExtension by QX::UniString with Extensible's own lookup
-// in the registry: neither T nor a class between it and Extensible declares that operation. Name lookup of
-// T::GetExtension finds the declarations of the nearest class that has any; the one taking a QX::UniString
-// names its class in its type. Anything else (an override, only other overloads, a template, an ambiguous
-// or inaccessible name) answers false.
-template <class C>
-const C* ClassOfKeyLookup(QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> (C::*)(const QX::UniString&)
-                              const);
-
-template <class T>
-constexpr bool UsesRegistryLookup() {
-    if constexpr (requires { ClassOfKeyLookup(&T::GetExtension); }) {
-        return std::is_same_v<decltype(ClassOfKeyLookup(&T::GetExtension)),
-                              const Varnhold::Common::Extensible*>;
-    } else {
-        return false;
-    }
-}
-
-template <class T>
-constexpr const std::type_info* RegistryLookupClass() {
-    return UsesRegistryLookup<T>() ? &typeid(T) : nullptr;
-}
-
-// The library's own message classes that use Extensible's lookup, checked above when the library is
-// compiled. For a message of exactly one of these classes, the message's GetExtension and the registry
-// answer the same extension, so the codec may ask the registry directly and cache the answer.
-#define VARNHOLD_MESSAGE(Format, Class, ...) RegistryLookupClass<Class>(),
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, ...) \
-    RegistryLookupClass<Template<::Communication::Entity, Message>>(),
-constexpr const std::type_info* RegistryLookupClasses[] = {
-#include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
-};
-
-bool IsRegistryLookupClass(const std::type_info& type) noexcept {
-    for (const std::type_info* candidate : RegistryLookupClasses) {
-        if (candidate == &type) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The key of one extension kind in the codec's format, built and interned once, with a small cache of the
 // registrations found for it, indexed by the address of the message class's type_info.
 //
 // The codec asks a message for its extension through the message's virtual GetExtension, so that a class
 // that answers extensions of its own is heard. That call hashes the key text and takes a counted
-// reference; for the library's own classes (IsRegistryLookupClass, matched by the address of the
-// type_info object) the answer is known to be the registry's, which Find gives from the cache: no hashing,
-// no shared count changed, so threads sharing a codec do not contend for the extension's count. Find
-// answers null for any other class, and the caller then asks the message. A cached registration is never
-// wrong later: the registry never removes or replaces one. What the cache buys: BM_Dispatch_RoundTrip, whose
-// message class is the benchmark program's own and so is asked, takes about 45 ns a round trip on one
-// thread, and two threads sharing the codec contend; through the cache it took about 11 ns and scaled.
+// reference. A registration whose class answers GetExtension with the registry's own lookup
+// (ExtensionRegistration::answeredByRegistry, which its registrator knows from the class's declarations) is
+// known to give the message's answer, so Find gives its extension from the cache: no hashing, no shared
+// count changed, so threads sharing a codec do not contend for the extension's count. For a class that
+// overrides GetExtension, or that has no registration, Find answers null and the caller asks the message.
+// What the cache buys (medians of interleaved runs, with / without it): BM_RoundTrip_Flag/binary/ours
+// 11.8 / 49.3 ns, BM_Scaling/binary/ours with two threads 10 / 118 ns a round trip; the json round trips
+// take a third less time.
 //
-// Each slot holds one pointer to a registration record of the extension manager: a class and its
-// extension together, made before the manager publishes it and never changed or freed afterwards. A
-// reader therefore gets the class and the extension as the pair that was registered or does not use the
-// slot at all; it cannot pair one class with another class's extension, whatever the processor reorders.
+// Each slot holds one pointer to a registration record of the extension manager: a class, its extension
+// and the flag together, made before the manager publishes it and never changed or freed afterwards. A
+// reader therefore gets them as the triple that was registered or does not use the slot at all; it cannot
+// pair one class with another class's extension, whatever the processor reorders.
 // Why this is correct under the C++ memory model, on weakly ordered processors as on x86:
 // - The manager writes a record's fields before it stores the pointer to the record into its table with
 //   a release store; its lookup loads that pointer with an acquire load. So the fields happen before
 //   FindAndCache's reads of them and before its store into a slot.
 // - FindAndCache stores the pointer into the slot with a release store; Find loads the slot with an
-//   acquire load. By transitivity the record's fields happen before Find's reads of `type` and `extension`
-//   through the pointer it loaded: a reader sees the complete record or a null slot.
+//   acquire load. By transitivity the record's fields happen before Find's reads of them through the
+//   pointer it loaded: a reader sees the complete record or a null slot.
 // - Records live as long as the process (the manager is never destroyed), so a pointer read from a slot
 //   stays valid whatever another thread stores into the slot later. Threads that race to fill a slot each
 //   store a whole pointer and the last store wins; a reader that then finds another class's record sees
 //   that `type` is not its class and looks the registry up itself.
-// - Only registrations of the classes above are cached, so a slot hit is one of them; their absence is
-//   never cached, so a registration made after the codec was made is found on its first call.
+// - The registry never removes or replaces a registration, so a cached one is never wrong later; absence
+//   is never cached, so a registration made after the codec was made is found on its first call.
 class DispatchKey final {
 public:
     DispatchKey(const std::type_info& kind, const QX::UniString& format)
@@ -104,17 +60,14 @@ public:
     DispatchKey(const DispatchKey&) = delete;
     DispatchKey& operator=(const DispatchKey&) = delete;
 
-    // The extension registered for the message's class, when the class is one of the library's own and has
-    // one; null otherwise.
+    // The extension registered for the message's class when the registry answers for the class; null when
+    // the message must be asked.
     Varnhold::Common::Extension* Find(const Message& message) const noexcept {
         const std::type_info& type = typeid(message);
         const std::size_t index = (reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount;
         const Varnhold::Common::ExtensionRegistration* cached = slots_[index].load(std::memory_order_acquire);
         if (cached != nullptr && cached->type == &type) {
-            return cached->extension;
-        }
-        if (others_[index].load(std::memory_order_relaxed) == &type) {
-            return nullptr;
+            return cached->answeredByRegistry ? cached->extension : nullptr;
         }
         return FindAndCache(type, index);
     }
@@ -129,16 +82,12 @@ private:
     // Out of line, so that a call that finds its class in the cache saves and restores no registers.
     [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const std::type_info& type,
                                                                 std::size_t index) const noexcept {
-        if (!IsRegistryLookupClass(type)) {
-            others_[index].store(&type, std::memory_order_relaxed);
-            return nullptr;
-        }
         const Varnhold::Common::ExtensionRegistration* found = Lookup(type);
         if (found == nullptr) {
             return nullptr;
         }
         slots_[index].store(found, std::memory_order_release);
-        return found->extension;
+        return found->answeredByRegistry ? found->extension : nullptr;
     }
 
     const Varnhold::Common::ExtensionRegistration* Lookup(const std::type_info& type) const noexcept {
@@ -153,10 +102,6 @@ private:
     QX::UniString text_;
     Varnhold::Common::ExtensionKey key_;
     mutable Slot slots_[SlotCount] = {};
-    // Classes seen that are not among those above, so that their calls skip the search of the list. Only
-    // the address is kept and compared, and whether a type_info object is in the list never changes, so
-    // relaxed loads and stores suffice.
-    mutable std::atomic<const std::type_info*> others_[SlotCount] = {};
 };
 
 [[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {
@@ -183,8 +128,8 @@ decltype(auto) Dispatch(const DispatchKey& key, const Message& message, const ch
 }  // namespace
 
 // The codec behind MessageCodecFactory. Its three keys are built once. Each call asks the message for its
-// extension (DispatchKey says when the registry answers in the message's place): for the library's own
-// classes a call then costs two hash probes, or one cache hit, without allocating, formatting or locking,
+// extension (DispatchKey says when the registry answers in the message's place): for a class that the
+// registry answers for, a call then costs one cache hit, without hashing, allocating, formatting or locking,
 // and uses the registered extension directly instead of taking a counted reference to it, since a shared
 // count would be a contended cache line when threads share a codec.
 class MessageCodecImpl final : public MessageCodec {
@@ -213,14 +158,6 @@ public:
     QX::UniString GetContentType(const Message& message) const override {
         return WithContentTypeExtension(
             message, [](const MessageContentTypeExtension& extension) { return extension.GetContentType(); });
-    }
-
-    bool HasContentType(const Message& message, std::string_view contentType) const {
-        return WithContentTypeExtension(message, [&](const MessageContentTypeExtension& extension) {
-            const std::string_view view = extension.GetContentTypeView();
-            return view.empty() ? extension.GetContentType().ToStringView() == contentType
-                                : view == contentType;
-        });
     }
 
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
@@ -261,13 +198,6 @@ static_assert(std::is_same_v<decltype(ClassOfCountedDecode(&MessageCodecImpl::De
 
 bool Detail::IsFactoryCodec(const MessageCodec& codec) noexcept {
     return typeid(codec) == typeid(MessageCodecImpl);
-}
-
-bool Detail::HasContentType(const MessageCodec& codec, const Message& message, std::string_view contentType) {
-    if (IsFactoryCodec(codec)) {
-        return static_cast<const MessageCodecImpl&>(codec).HasContentType(message, contentType);
-    }
-    return codec.GetContentType(message).ToStringView() == contentType;
 }
 
 QX::Ref<MessageCodec, QX::AtomicCounter> MessageCodecFactory::CreateCodec(const QX::UniString& format) {

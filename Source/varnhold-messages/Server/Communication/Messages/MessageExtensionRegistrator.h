@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cassert>
+#include <type_traits>
 #include <typeinfo>
 
 #include "varnhold-messages/QX/Counter.h"
@@ -24,6 +25,7 @@
 #include "varnhold-messages/QX/Ref.h"
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageFormat.h"
+#include "varnhold-messages/Varnhold/Common/Extensible.h"
 #include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 #include "varnhold-messages/Varnhold/Common/ExtensionRegistrator.h"
 
@@ -32,7 +34,31 @@ namespace Varnhold::Server::Communication::Messages {
 // The extension key of an extension kind in a format: the kind's run-time type name, "+", the format id.
 // Both forms give the same text for the same format.
 VARNHOLD_EXPORT QX::UniString BuildMessageExtensionKey(const std::type_info& kind, const char* formatId);
-VARNHOLD_EXPORT QX::UniString BuildMessageExtensionKey(const std::type_info& kind, const MessageFormat& format);
+VARNHOLD_EXPORT QX::UniString BuildMessageExtensionKey(const std::type_info& kind,
+                                                       const MessageFormat& format);
+
+namespace Detail {
+
+template <class C>
+const C* ClassOfKeyLookup(QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> (C::*)(const QX::UniString&)
+                              const);
+
+// Whether objects of exactly the class T answer GetExtension by QX::UniString with Extensible's own lookup
+// in the registry: neither T nor a class between it and Extensible declares that operation. Name lookup of
+// T::GetExtension finds the declarations of the nearest class that has any; the one taking a QX::UniString
+// names its class in its type. Anything else (an override, only other overloads, a template, an ambiguous
+// or inaccessible name) answers false, and codecs then ask the message.
+template <class T>
+constexpr bool UsesRegistryLookup() {
+    if constexpr (requires { ClassOfKeyLookup(&T::GetExtension); }) {
+        return std::is_same_v<decltype(ClassOfKeyLookup(&T::GetExtension)),
+                              const Varnhold::Common::Extensible*>;
+    } else {
+        return false;
+    }
+}
+
+}  // namespace Detail
 
 template <class MessageT, class ExtensionT, class KindT>
 class MessageExtensionRegistrator final : public Varnhold::Common::ExtensionRegistrator {
@@ -51,7 +77,9 @@ public:
         QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter> extension(new ExtensionT());
         const QX::UniString key = format_ != nullptr ? BuildMessageExtensionKey(typeid(KindT), *format_)
                                                      : BuildMessageExtensionKey(typeid(KindT), formatId_);
-        return manager.Register(typeid(MessageT), key, extension);
+        // The record is for exactly the class MessageT, so what the class declares decides for all its
+        // objects.
+        return manager.Register(typeid(MessageT), key, extension, Detail::UsesRegistryLookup<MessageT>());
     }
     bool IsUnregisterable() const override { return false; }
 

@@ -5,7 +5,6 @@
 
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/NullReferenceException.h"
-#include "varnhold-messages/Server/Communication/Messages/Detail/ContentTypeMatch.h"
 #include "varnhold-messages/Server/Communication/Messages/Detail/FactoryCodec.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MultipartMessageDecoder.h"
@@ -98,6 +97,10 @@ void DecodeContent(const MessageCodec& codec, const MultipartPart& part, Message
         codec.Decode(part.GetContentInputChannel(), target);
     }
 }
+// Whether the codec's content type for `target` is the part's.
+bool HasContentType(const MessageCodec& codec, const Message& target, const MultipartPart& part) {
+    return codec.GetContentType(target).ToStringView() == part.GetContentType().ToStringView();
+}
 }  // namespace
 
 MultipartMessageDecoder::MultipartMessageDecoder(const MessageCodec& codec) : codec_(codec) {}
@@ -110,7 +113,7 @@ void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsign
                  "Failed to decode multipart message part: the specified part not found.");
     }
     const MultipartPart& part = PartAt(message, index);
-    if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
+    if (!HasContentType(codec_, target, part)) {
         QX_THROW(MessageCodecException, kDecoderSource,
                  "Failed to decode multipart message part: content type missmatch.");
     }
@@ -140,7 +143,7 @@ void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message,
     for (unsigned int i = 0; i < targets.GetSize(); ++i) {
         const MultipartPart& part = PartAt(message, i);
         Message& target = *targets[i];
-        if (!Detail::HasContentType(codec_, target, part.GetContentType().ToStringView())) {
+        if (!HasContentType(codec_, target, part)) {
             QX_THROW(MessageCodecException, kDecoderSource,
                      "Failed to decode multipart message: content type missmatch.");
         }

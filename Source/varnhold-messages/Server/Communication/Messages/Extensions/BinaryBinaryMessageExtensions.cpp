@@ -75,7 +75,9 @@ void BinaryBinaryMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, co
     output.Write(size);
     unsigned int copied = 0;
     if (auto* buffer = dynamic_cast<BinaryMessageByteBufferContent*>(content.Get())) {
-        // The bytes are in memory already: write them from where they are, in blocks of bounded size.
+        // The bytes are in memory already: write them from where they are, in blocks of bounded size, instead
+        // of copying them through the content's input channel (BM_Stream64MiB/binary/ours: 18.6 instead of
+        // 20.4 ms, medians of interleaved runs). Either way the same bytes are written.
         while (copied < size) {
             const std::string_view bytes = buffer->ReadInPlace(std::min(size - copied, kInPlaceBlockSize));
             if (bytes.empty()) {

@@ -9,7 +9,7 @@
 //   RethrowJsonFailure("Failed to decode boolean message.", kSource, [&] { ... });
 #pragma once
 
-#include <source_location>
+#include "varnhold-messages/QX/SourceLocation.h"
 #include <utility>
 
 #include "varnhold-messages/JSON/JSONException.h"
@@ -19,7 +19,7 @@ namespace Varnhold::Server::Communication::Messages::Extensions {
 
 template <class Body>
 decltype(auto) RethrowJsonFailure(const char* text, const char* sourceTag, Body&& body,
-                                  std::source_location location = std::source_location::current()) {
+                                  QX::SourceLocation location = QX::SourceLocation::Current()) {
     try {
         return std::forward<Body>(body)();
     } catch (const JSON::JSONException& failure) {
