@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "HostileChannels.h"
 #include "KnownFaults.h"
+#include "Support/DecodeOutcome.h"
+#include "Support/SampleCatalogue.h"
+#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/QXException.h"
-#include "SampleCatalogue.h"
 
 namespace Fuzz {
 
@@ -38,25 +39,10 @@ inline void Require(bool condition, const char* property, std::string_view detai
     }
 }
 
-// What a decode did: success, or the QX exception's class name and text.
-struct Outcome {
-    bool decoded = false;
-    std::string failure;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-inline Outcome TryDecode(const Messages::MessageCodec& codec, QX::IBinaryChannel& input,
-                         Messages::Message& target) {
-    Outcome outcome;
-    try {
-        codec.Decode(input, target);
-        outcome.decoded = true;
-    } catch (const QXException& e) {
-        outcome.failure = std::string(e.GetName()) + ": " + e.GetMessage().ToStdString();
-    }
-    return outcome;
-}
+// What a decode did; two outcomes are the same when their summaries (success, or the QX exception's class
+// name and text) are.
+using Outcome = TestSupport::DecodeOutcome;
+using TestSupport::TryDecode;
 
 inline Outcome TryDecode(const Messages::MessageCodec& codec, std::string_view bytes,
                          Messages::Message& target) {
@@ -94,10 +80,10 @@ inline void CheckPayload(const Pair& pair, std::string_view payload) {
     const Outcome outcome = TryDecode(codec, payload, *target);
 
     for (const bool windowed : {false, true}) {
-        HostileTest::ShortReadChannel input(std::string(payload), {1}, windowed);
+        TestSupport::ShortReadChannel input(std::string(payload), {1}, windowed);
         const auto other = pair.makeTarget();
-        Require(TryDecode(codec, input, *other) == outcome, "one byte per read changes the outcome",
-                pair.className);
+        Require(TryDecode(codec, input, *other).Summary() == outcome.Summary(),
+                "one byte per read changes the outcome", pair.className);
         if (outcome.decoded && pair.keepsTargetOnFailure) {
             Require(HostileTest::Encode(codec, *other) == HostileTest::Encode(codec, *target),
                     "one byte per read changes the message", pair.className);
@@ -120,7 +106,7 @@ inline void CheckPayload(const Pair& pair, std::string_view payload) {
     const std::string first = EncodeDecoded(codec, *target);
     const auto again = pair.makeTarget();
     const Outcome second = TryDecode(codec, first, *again);
-    Require(second.decoded, "the encoding of a decoded message does not decode", second.failure);
+    Require(second.decoded, "the encoding of a decoded message does not decode", second.Summary());
     Require(EncodeDecoded(codec, *again) == first, "the second encoding differs from the first",
             pair.className);
 

@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::vector<unsigned int>& blocks = kBlocks[data[0] % kBlocks.size()];
     const bool windowed = (data[0] / kBlocks.size()) % 2 == 1;
-    HostileTest::ShortReadChannel shortReads(std::string(bytes), blocks, windowed);
+    TestSupport::ShortReadChannel shortReads(std::string(bytes), blocks, windowed);
     const Run other = Execute(script, shortReads, [&] { return shortReads.GetPosition(); });
     Fuzz::Require(other == reference, "the way the bytes arrive changes what is read",
                   reference.failure + " | " + other.failure);

@@ -43,8 +43,8 @@
 #include <utility>
 #include <vector>
 
-#include "SampleCatalogue.h"
 #include "Support/Hex.h"
+#include "Support/SampleCatalogue.h"
 #include "Support/WireFormatExamples.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/JDOMParser.h"

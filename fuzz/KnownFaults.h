@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "SampleCatalogue.h"
+#include "Support/SampleCatalogue.h"
 
 namespace Fuzz::KnownFaults {
 
@@ -21,12 +21,15 @@ inline bool Bypassed() {
     return bypassed;
 }
 
-// Not a fault of the library: a binary authentication request may carry an empty ticket, and the JSON
-// encoder writes an empty ticket as "ticket":"", which the JSON decoder refuses with "Invalid ticket: ticket
-// is empty." (Tests/Messages/ErrorAndAuthenticationTests.cpp holds both). varnhold-msg shows such a payload
-// as that JSON document, so the form that `decode` answers is one that `encode` refuses: the round trip of
-// fuzz-tool-json-forms does not apply to it. `form` is the compact form, in which the member's text cannot
-// stand inside a string. Input: fuzz/regressions/fuzz-tool-json-forms/authentication-request-empty-ticket.
+// Not a fault of the library but its documented behaviour: a binary authentication request may carry an
+// empty ticket, and the JSON encoder writes an empty ticket as "ticket":"", which the JSON decoder refuses
+// with "Invalid ticket: ticket is empty." (Tests/Messages/ErrorAndAuthenticationTests.cpp holds the binary
+// payload and the refusal). varnhold-msg shows such a payload as that JSON document, so the form that
+// `decode` answers is one that `encode` refuses: the round trip of fuzz-tool-json-forms does not apply to
+// it. README.md and `varnhold-msg --help` name it as the form that does not round trip (and
+// Tests/Tool/ErrorMessageTests.cpp holds that), so this bypass stays while the behaviour does. `form` is the
+// compact form, in which the member's text cannot stand inside a string. Input:
+// fuzz/regressions/fuzz-tool-json-forms/authentication-request-empty-ticket.
 inline bool HasEmptyTicket(const HostileTest::Pair& pair, std::string_view form) {
     return Bypassed() && std::string_view(pair.className) == "AuthenticationRequestMessage" &&
            form.find(R"("ticket":"")") != std::string_view::npos;

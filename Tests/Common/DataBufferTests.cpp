@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
@@ -18,29 +19,6 @@ using Text = Varnhold::Commons::DataBuffer<char>;
 Text MakeText(std::string_view text) {
     return Text(text.data(), static_cast<unsigned int>(text.size()));
 }
-
-// Hands out at most `step` bytes per Read call and has no window, so every read goes through the
-// primitive Read the way a socket or a pipe delivers.
-class TricklingChannel final : public QX::IBinaryChannel {
-public:
-    TricklingChannel(std::string_view bytes, unsigned int step) : bytes_(bytes), step_(step) {}
-
-    using QX::IBinaryChannel::Read;
-    unsigned int Read(char* buffer, unsigned int size, int) override {
-        const auto count = static_cast<unsigned int>(std::min<std::size_t>({size, step_, bytes_.size()}));
-        std::copy_n(bytes_.data(), count, buffer);
-        bytes_.remove_prefix(count);
-        return count;
-    }
-    unsigned int Available() override { return static_cast<unsigned int>(bytes_.size()); }
-    void Close() override { bytes_ = {}; }
-
-    std::size_t GetRemaining() const { return bytes_.size(); }
-
-private:
-    std::string_view bytes_;
-    unsigned int step_;
-};
 
 std::string Pattern(std::size_t size) {
     std::string bytes(size, '\0');
@@ -132,11 +110,11 @@ TEST(DataBufferTest, ReadFromReadsExactlyWhateverTheChannelDeliversPerCall) {
     const std::string input = content + "rest";
     for (const unsigned int step : {1u, 2u, 3u, 7u}) {
         SCOPED_TRACE(step);
-        TricklingChannel channel(input, step);
+        TestSupport::ShortReadChannel channel(input, {step});
         Text buffer = MakeText("old");
         buffer.ReadFrom(channel, static_cast<unsigned int>(content.size()));
         EXPECT_EQ(buffer.ToStringView(), content);
-        EXPECT_EQ(channel.GetRemaining(), 4u);
+        EXPECT_EQ(channel.GetPosition(), content.size());
     }
 }
 
@@ -163,7 +141,7 @@ TEST(DataBufferTest, ReadFromThatEndsEarlyLeavesTheBufferUnchanged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const unsigned int step : {1u, 4u}) {
-            TricklingChannel trickle("\x01\x02\x03\x04", step);
+            TestSupport::ShortReadChannel trickle("\x01\x02\x03\x04", {step});
             QX::MemoryIBinaryChannel memory(std::string_view("\x01\x02\x03\x04"));
             for (QX::IBinaryChannel* channel :
                  {static_cast<QX::IBinaryChannel*>(&trickle), static_cast<QX::IBinaryChannel*>(&memory)}) {

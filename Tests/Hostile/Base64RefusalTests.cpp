@@ -123,12 +123,12 @@ TEST(Base64RefusalTest, TestVectorsRoundTrip) {
             const Outcome outcome = TryDecode(pair, document, *target);
             if (*vector.bytes == '\0' && pair.GetContentType() == kRequestType) {
                 // A ticket is never empty.
-                EXPECT_EQ(outcome.exception, "IllegalArgumentException");
+                EXPECT_EQ(outcome.name, "IllegalArgumentException");
                 EXPECT_EQ(outcome.message, "Invalid ticket: ticket is empty.");
                 continue;
             }
             ASSERT_TRUE(outcome.decoded)
-                << outcome.exception << ": " << outcome.message << " " << outcome.cause;
+                << outcome.Summary() << " " << outcome.cause;
             EXPECT_EQ(carrier.bytes(*target), vector.bytes);
             EXPECT_EQ(Encode(pair.Codec(), *target), document);
         }
@@ -146,7 +146,7 @@ TEST(Base64RefusalTest, TextThatIsNotStrictBase64IsRefused) {
             SCOPED_TRACE(document);
             const auto target = pair.makeSample();
             const Outcome outcome = TryDecode(pair, document, *target);
-            EXPECT_EQ(outcome.exception, "MessageCodecException");
+            EXPECT_EQ(outcome.name, "MessageCodecException");
             EXPECT_EQ(outcome.message, carrier.failure);
             EXPECT_EQ(outcome.cause.rfind(carrier.causePrefix, 0), 0u) << outcome.cause;
             EXPECT_EQ(Encode(pair.Codec(), *target), sample);

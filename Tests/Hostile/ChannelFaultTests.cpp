@@ -54,7 +54,7 @@ TEST(ChannelFaultTest, OneByteReadsDecodeEveryClass) {
         FaultyIBinaryChannel input(bytes, bytes.size(), FaultKind::Qx);
         const auto target = pair.makeTarget();
         const Outcome outcome = TryDecode(pair.Codec(), input, *target);
-        ASSERT_TRUE(outcome.decoded) << outcome.exception << ": " << outcome.message;
+        ASSERT_TRUE(outcome.decoded) << outcome.Summary();
         EXPECT_EQ(Encode(pair.Codec(), *target), bytes);
     }
 }

@@ -81,7 +81,7 @@ void ExpectRefused(const Field& field, unsigned int count) {
             outcome = TryDecode(pair.Codec(), *input, *target);
             allocated = counting.GetBytes();
         }
-        EXPECT_EQ(outcome.exception, "IOException") << outcome.message;
+        EXPECT_EQ(outcome.name, "IOException") << outcome.message;
         EXPECT_LE(allocated, payload.size() + kReadAhead + kExceptionAllowance);
         if (pair.keepsTargetOnFailure) {
             EXPECT_EQ(Snapshot(pair, *target), before);
@@ -96,7 +96,7 @@ TEST(HostileCountTest, FittingCountsDecode) {
         SCOPED_TRACE(std::string(field.typeName) + " " + field.field);
         const auto target = PairOf(field).makeTarget();
         const Outcome outcome = TryDecode(PairOf(field), Payload(field, field.fitting), *target);
-        EXPECT_TRUE(outcome.decoded) << outcome.exception << ": " << outcome.message;
+        EXPECT_TRUE(outcome.decoded) << outcome.Summary();
     }
 }
 

@@ -4,47 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "Support/Hex.h"
 #include "HostileChannels.h"
+#include "Support/DecodeOutcome.h"
+#include "Support/Hex.h"
+#include "Support/SampleCatalogue.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
-#include "varnhold-messages/QX/QXException.h"
-#include "SampleCatalogue.h"
 
 namespace HostileTest {
 
-// What a decode did: success, or the class name, text and code of the QX exception it raised and its
-// cause's text. Other exceptions propagate.
-struct Outcome {
-    bool decoded = false;
-    std::string exception;
-    std::string message;
-    int code = 0;
-    std::string cause;
-};
-
-inline Outcome TryDecode(const Messages::MessageCodec& codec, QX::IBinaryChannel& input,
-                         Messages::Message& target) {
-    Outcome outcome;
-    try {
-        codec.Decode(input, target);
-        outcome.decoded = true;
-    } catch (const QXException& e) {
-        outcome.exception = e.GetName();
-        outcome.message = e.GetMessage().ToStdString();
-        outcome.code = e.GetErrorCode();
-        if (e.GetCause() != nullptr) {
-            outcome.cause = e.GetCause()->GetMessage().ToStdString();
-        }
-    }
-    return outcome;
-}
+using Outcome = TestSupport::DecodeOutcome;
+using TestSupport::TryDecode;
 
 inline Outcome TryDecode(const Pair& pair, std::string_view bytes, Messages::Message& target) {
     QX::MemoryIBinaryChannel input(bytes);
@@ -72,16 +47,7 @@ inline std::string SampleEncoding(const Pair& pair) {
 }
 
 using TestSupport::Hex;
-
-inline std::string ToHex(std::string_view bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
+using TestSupport::ToHex;
 
 // One way of feeding bytes to a decoder; the channel may borrow the bytes, which must outlive it.
 struct InputKind {

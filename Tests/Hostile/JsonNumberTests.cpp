@@ -104,13 +104,13 @@ TEST(JsonNumberTest, NumbersAreAcceptedExactlyWhenTheyFit) {
 
             const auto fresh = pair->makeTarget();
             const Outcome outcome = TryDecode(*pair, document, *fresh);
-            EXPECT_EQ(outcome.decoded, fits) << outcome.exception << ": " << outcome.message;
+            EXPECT_EQ(outcome.decoded, fits) << outcome.Summary();
             if (fits) {
                 const char* written = *number.written != '\0' ? number.written : number.text;
                 EXPECT_EQ(Encode(pair->Codec(), *fresh), Fill(member.document, written));
                 continue;
             }
-            EXPECT_EQ(outcome.exception, "MessageCodecException") << outcome.message;
+            EXPECT_EQ(outcome.name, "MessageCodecException") << outcome.message;
             EXPECT_EQ(Encode(pair->Codec(), *fresh), Encode(pair->Codec(), *pair->makeTarget()));
             // A value stored in spite of the refusal would have to equal both the blank and the sample.
             const auto filled = pair->makeSample();

@@ -1,5 +1,6 @@
 // Every class in every format of MessageCatalogue.def: its valid encoding decodes to an equal message
-// through every kind of input, every cut of it is refused and leaves the target as the decoder promises,
+// through every kind of input, every cut of it is refused (by the binary decoders as the end of the input)
+// and leaves the target, fresh or holding a message, as the decoder promises,
 // and a decode replaces all that the target held before.
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(TruncationSweepTest, WholeEncodingsDecodeThroughEveryInput) {
             const auto input = kind.open(bytes);
             const auto target = pair.makeTarget();
             const Outcome outcome = TryDecode(pair.Codec(), *input, *target);
-            ASSERT_TRUE(outcome.decoded) << outcome.exception << ": " << outcome.message;
+            ASSERT_TRUE(outcome.decoded) << outcome.Summary();
             EXPECT_EQ(Encode(pair.Codec(), *target), bytes);
         }
     }
@@ -60,8 +61,19 @@ TEST(TruncationSweepTest, EveryCutIsRefusedAndLeavesTheTargetAsPromised) {
                 const std::string before = Snapshot(pair, *target);
                 const Outcome outcome = TryDecode(pair.Codec(), *input, *target);
                 EXPECT_FALSE(outcome.decoded) << "decoded " << ToHex(prefix);
+                if (pair.format == WireFormat::Binary) {
+                    // The binary decoders meet the end of the input as the channel reports it.
+                    EXPECT_EQ(outcome.name, "IOException") << "cut at " << cut;
+                    EXPECT_EQ(outcome.code, -7003) << "cut at " << cut;
+                }
                 if (pair.keepsTargetOnFailure) {
                     EXPECT_EQ(Snapshot(pair, *target), before) << "cut at " << cut;
+                    // A target that held a message keeps it too: nothing is stored before all arrived.
+                    const auto again = kind.open(prefix);
+                    const auto filled = pair.makeSample();
+                    const std::string held = Snapshot(pair, *filled);
+                    EXPECT_FALSE(TryDecode(pair.Codec(), *again, *filled).decoded);
+                    EXPECT_EQ(Snapshot(pair, *filled), held) << "cut at " << cut << " into a filled target";
                     continue;
                 }
                 // A binary message's content holds exactly the payload bytes that arrived, once the size

@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "Support/Throws.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/JSONException.h"
-#include "varnhold-messages/QX/QXException.h"
 
 namespace JSONTest {
 
@@ -17,18 +21,26 @@ inline QX::Ref<JSON::Value, QX::Counter> Parse(std::string_view text) {
     return parser.Parse(text);
 }
 
+// Whether the parser accepts `text`; a refusal must carry the parser's error text.
+inline bool Accepts(std::string_view text) {
+    try {
+        (void)Parse(text);
+        return true;
+    } catch (const JSON::JSONException& e) {
+        EXPECT_EQ(e.GetMessage().ToStringView().substr(0, 22), "Failed to parse JSON: ");
+        return false;
+    }
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // Runs `action` and checks that it raises exactly an `E` with the text and error code.
 template <class E, class Action>
 void ExpectThrow(Action&& action, std::string_view text, int code) {
-    try {
-        action();
-        ADD_FAILURE() << "no exception, expected: " << text;
-    } catch (const E& e) {
-        EXPECT_EQ(e.GetMessage().ToStringView(), text);
-        EXPECT_EQ(e.GetErrorCode(), code);
-    } catch (const QXException& e) {
-        ADD_FAILURE() << "unexpected " << e.GetName() << ": " << e.what();
-    }
+    EXPECT_TRUE(TestSupport::Throws<E>(std::forward<Action>(action), text, code));
 }
 
 template <class Action>

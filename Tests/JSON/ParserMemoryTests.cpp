@@ -21,6 +21,8 @@
 
 namespace {
 
+using JSONTest::ReadFile;
+
 constexpr std::size_t BytesPerDocumentByte = 10;
 constexpr std::size_t FixedBytes = 16 * 1024 * 1024;
 
@@ -86,11 +88,6 @@ std::size_t BytesToParse(const std::string& text, bool fromChannel) {
     counting.Stop();
     EXPECT_NE(tree, nullptr);
     return counting.GetBytes();
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string Write(const QX::Ref<JSON::Value, QX::Counter>& tree) {

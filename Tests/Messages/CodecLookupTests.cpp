@@ -130,6 +130,16 @@ const MessageExtensionRegistrator<OverridingMessage, NumberDecoder<OverridingMes
                                   MessageDecoderExtension>
     overridingDecoder("binary");
 
+// A number message that leaves all its extensions to the registry: codecs may answer from the registry.
+class PlainMessage final : public Message {
+public:
+    unsigned int value = 0;
+};
+const MessageExtensionRegistrator<PlainMessage, NumberEncoder<PlainMessage>, MessageEncoderExtension>
+    plainEncoder("binary");
+const MessageExtensionRegistrator<PlainMessage, NumberDecoder<PlainMessage>, MessageDecoderExtension>
+    plainDecoder("binary");
+
 // The payload of a container is the message's number.
 class NumberPayloadEncoder final : public JsonDataContainerMessageEncoderExtension {
 public:
@@ -144,13 +154,6 @@ public:
             JSON::NumberValue::Cast(context.GetValue())->GetUnsignedInt();
     }
 };
-
-void ExpectFailure(const Failure& failure, const char* name, const std::string& text, int code) {
-    EXPECT_TRUE(failure.raised);
-    EXPECT_EQ(failure.name, name);
-    EXPECT_EQ(failure.message, text);
-    EXPECT_EQ(failure.code, code);
-}
 
 std::string NotFound(const char* operation, const char* kind, const std::type_info& type) {
     return std::string("Failed to ") + operation + " message: '" + type.name() + "': message " + kind +
@@ -191,6 +194,31 @@ TEST(CodecLookupTest, WhatTheMessageAnswersOverridesTheRegistry) {
     // Asked again, each codec answers the same: nothing that it remembers takes the message's place.
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(Binary().GetContentType(message).ToStdString(), "application/x-answered+binary");
+    }
+}
+
+// The registrator records whether the class answers its extensions with the registry's lookup; codecs
+// answer from the registry only for such classes, and ask every other class.
+TEST(CodecLookupTest, RegistrationsSayWhetherTheRegistryAnswersForTheClass) {
+    auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
+    const auto key = manager.FindKey(Key(typeid(MessageEncoderExtension), "binary"));
+    const auto* plain = manager.FindRegistration(typeid(PlainMessage), key);
+    const auto* overriding = manager.FindRegistration(typeid(OverridingMessage), key);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(overriding, nullptr);
+    EXPECT_TRUE(plain->answeredByRegistry);
+    EXPECT_FALSE(overriding->answeredByRegistry);
+
+    PlainMessage message;
+    message.value = 9u;
+    for (int round = 0; round < 3; ++round) {
+        const std::string encoded = Encode(Binary(), message);
+        EXPECT_EQ(encoded, Hex("00000009"));
+        PlainMessage decoded;
+        Decode(Binary(), encoded, decoded);
+        EXPECT_EQ(decoded.value, 9u);
+        ExpectFailure(Catch([&] { Encode(Binary(), OverridingMessage(1u)); }), "MessageCodecException",
+                      NotFound("encode", "encoder", typeid(OverridingMessage)), -7003);
     }
 }
 

@@ -1,24 +1,25 @@
-// Helpers shared by the message tests: codecs, encoding to bytes, decoding from bytes, hex literals and
-// capturing an exception to look at its text, code and cause.
+// Helpers shared by the message tests: codecs, encoding to bytes, decoding from bytes, hex literals, byte
+// buffers, reading a channel to its end and capturing an exception to look at its text, code and cause.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
 #include <string_view>
 
+#include "Support/Catch.h"
 #include "Support/Hex.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
-#include "varnhold-messages/QX/QXException.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecFactory.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace MessageTest {
 
@@ -76,29 +77,34 @@ inline bool Same(const Messages::Message& left, const Messages::Message& right) 
 
 using TestSupport::Hex;
 
-// What an operation raised: the exception's class name, text, code and its cause's text (empty if none).
-struct Failure {
-    std::string name;
-    std::string message;
-    int code = 0;
-    std::string cause;
-    bool raised = false;
-};
+using TestSupport::Catch;
+using TestSupport::Failure;
 
-inline Failure Catch(const std::function<void()>& operation) {
-    Failure failure;
-    try {
-        operation();
-    } catch (const QXException& e) {
-        failure.raised = true;
-        failure.name = e.GetName();
-        failure.message = e.GetMessage().ToStdString();
-        failure.code = e.GetErrorCode();
-        if (e.GetCause() != nullptr) {
-            failure.cause = e.GetCause()->GetMessage().ToStdString();
-        }
+// Checks a captured failure: raised, of the class `name`, with `text` and `code`.
+inline void ExpectFailure(const Failure& failure, const char* name, const std::string& text, int code) {
+    EXPECT_TRUE(failure.raised);
+    EXPECT_EQ(failure.name, name);
+    EXPECT_EQ(failure.message, text);
+    EXPECT_EQ(failure.code, code);
+}
+
+inline Varnhold::Commons::DataBuffer<unsigned char> ToBytes(std::string_view text) {
+    return Varnhold::Commons::DataBuffer<unsigned char>(reinterpret_cast<const unsigned char*>(text.data()),
+                                                        static_cast<unsigned int>(text.size()));
+}
+
+inline std::string ToText(const Varnhold::Commons::DataBuffer<unsigned char>& bytes) {
+    return std::string(bytes.ToStringView());
+}
+
+// Everything `channel` hands out until it reports the end.
+inline std::string ReadAll(QX::IBinaryChannel& channel) {
+    std::string bytes;
+    char buffer[64];
+    while (const unsigned int count = channel.Read(buffer, sizeof buffer, 0)) {
+        bytes.append(buffer, count);
     }
-    return failure;
+    return bytes;
 }
 
 }  // namespace MessageTest

@@ -130,19 +130,6 @@ TEST(ValueMessageTest, TimeHasNoJsonForm) {
     EXPECT_EQ(message.GetValue(), 5);
 }
 
-TEST(ValueMessageTest, EveryTruncatedBinaryEncodingFailsAndChangesNothing) {
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(c.name);
-        for (std::size_t cut = 0; cut < c.binary.size(); ++cut) {
-            const auto target = c.make();
-            const Failure failure = Catch([&] { Decode(Binary(), std::string_view(c.binary).substr(0, cut), *target); });
-            EXPECT_EQ(failure.name, "IOException") << "cut at " << cut;
-            EXPECT_EQ(failure.code, -7003);
-            EXPECT_TRUE(Same(*target, *c.make()));
-        }
-    }
-}
-
 TEST(ValueMessageTest, MalformedBinaryValuesAreRefused) {
     struct Bad {
         const char* name;

@@ -6,14 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <initializer_list>
 #include <ostream>
 #include <string>
-#include <string_view>
-#include <typeinfo>
 
-#include "varnhold-messages/QX/QXException.h"
+#include "Support/Throws.h"
 #include "varnhold-messages/QX/UniString.h"
 
 namespace QX {
@@ -27,32 +24,7 @@ inline void PrintTo(const UniString& text, std::ostream* stream) {
 
 namespace QXTest {
 
-// Succeeds when `action` raises exactly the class E (not a subclass of it) with `message` and `code`.
-template <class E, class Action>
-testing::AssertionResult Throws(Action&& action, std::string_view message, int code) {
-    try {
-        action();
-    } catch (const E& e) {
-        if (typeid(e) != typeid(E)) {
-            return testing::AssertionFailure() << "raised the subclass " << e.GetName();
-        }
-        if (e.GetMessage().ToStringView() != message) {
-            return testing::AssertionFailure()
-                   << "raised \"" << e.GetMessage().ToStringView() << "\" instead of \"" << message << '"';
-        }
-        if (e.GetErrorCode() != code) {
-            return testing::AssertionFailure()
-                   << "raised code " << e.GetErrorCode() << " instead of " << code;
-        }
-        return testing::AssertionSuccess();
-    } catch (const QXException& e) {
-        return testing::AssertionFailure()
-               << "raised " << e.GetName() << ": " << e.GetMessage().ToStringView();
-    } catch (const std::exception& e) {
-        return testing::AssertionFailure() << "raised " << typeid(e).name() << ": " << e.what();
-    }
-    return testing::AssertionFailure() << "raised nothing";
-}
+using TestSupport::Throws;
 
 // The bytes with the given values, e.g. Bytes({0x00, 0xFF}).
 inline std::string Bytes(std::initializer_list<int> values) {

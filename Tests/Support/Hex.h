@@ -1,4 +1,4 @@
-// TestSupport::Hex: byte strings written as hex digits in test tables.
+// TestSupport::Hex and ToHex: byte strings written as hex digits, in test tables and failure messages.
 #pragma once
 
 #include <cctype>
@@ -24,6 +24,17 @@ inline std::string Hex(std::string_view digits) {
         }
     }
     return bytes;
+}
+
+// Lower-case hex digits of `bytes`, without spaces: ToHex("\x01\xAB") is "01ab".
+inline std::string ToHex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char byte : bytes) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
 }
 
 }  // namespace TestSupport

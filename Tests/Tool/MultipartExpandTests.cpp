@@ -7,50 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "Tool/MultipartPayloads.h"
 #include "Tool/ToolHelpers.h"
 #include "varnhold-messages/QX/EscapedText.h"
-#include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace {
 
 using namespace ToolTest;
-
-using Part = std::pair<std::string, std::string>;  // short content type, encoded message
-
-std::string U32(std::uint32_t value) {
-    const char bytes[] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                          static_cast<char>(value >> 8), static_cast<char>(value)};
-    return std::string(bytes, 4);
-}
-
-// A binary multipart whose parts carry their content types as given, in full.
-std::string BinaryMultipartAsGiven(const std::vector<Part>& parts) {
-    std::string bytes = U32(static_cast<std::uint32_t>(parts.size()));
-    for (const auto& [contentType, content] : parts) {
-        bytes += U32(static_cast<std::uint32_t>(contentType.size())) + contentType;
-        bytes += U32(static_cast<std::uint32_t>(content.size())) + content;
-    }
-    return bytes;
-}
-
-std::string BinaryMultipart(std::vector<Part> parts) {
-    for (auto& [type, content] : parts) {
-        type = kPrefix + type;
-    }
-    return BinaryMultipartAsGiven(parts);
-}
-
-std::string JsonMultipart(const std::vector<Part>& parts) {
-    std::string text = "{\"parts\":[";
-    for (const auto& [type, content] : parts) {
-        std::string base64;
-        Varnhold::Common::Base64::Encode(reinterpret_cast<const unsigned char*>(content.data()),
-                                         content.size(), base64);
-        text += (text.back() == '[' ? "" : ",");
-        text += "{\"content-type\":\"" + kPrefix + type + "\",\"content\":\"" + base64 + "\"}";
-    }
-    return text + "]}";
-}
 
 const std::string kTrue = Hex("01");
 const std::string kStringJson = R"({"value":"x"})";
@@ -86,7 +49,7 @@ TEST(ToolMultipartExpandTest, ExpandsEveryPartRecursivelyInBothFormats) {
             "{\"parts\":[" + ExpandedPart("boolean+binary", R"({"value":true})") + "," +
             ExpandedPart("string+json", kStringJson) + "," +
             ExpandedPart(row.innerType, "{\"parts\":[" + ExpandedPart(row.errorType, kErrorJson) + "]}") +
-            "]}";
+            "]}\n";
         RunResult result = Tool({"decode", row.outerType, "--expand"}, payload);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, expected);
@@ -94,7 +57,7 @@ TEST(ToolMultipartExpandTest, ExpandsEveryPartRecursivelyInBothFormats) {
         // Without --expand the parts stay encoded, and that form encodes back to the same payload.
         result = Tool({"decode", row.outerType}, payload);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, JsonMultipart(parts));
+        EXPECT_EQ(result.out, JsonMultipart(parts) + "\n");
         result = Tool({"encode", row.outerType}, result.out);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_TRUE(result.out == payload);
@@ -107,7 +70,7 @@ TEST(ToolMultipartExpandTest, ShowsRawPartsAsBase64AndIndentsWhenPretty) {
     RunResult result = Tool({"decode", "multipart+json", "--expand"}, payload);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "{\"parts\":[" + ExpandedPart("binary+binary", "\"YWJj\"") + "," +
-                              ExpandedPart("time+binary", R"({"value":-1})") + "]}");
+                              ExpandedPart("time+binary", R"({"value":-1})") + "]}\n");
 
     result = Tool({"decode", "multipart+binary", "--expand", "--pretty"},
                   BinaryMultipart({{"boolean+binary", kTrue}}));

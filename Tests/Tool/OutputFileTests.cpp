@@ -127,7 +127,7 @@ TEST(ToolStagedOutputTest, WritesThroughSymbolicLinks) {
         const RunResult result =
             Tool({"decode", "boolean+binary", "-o", directory.Path("sub/link")}, Hex("01"));
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(ReadFile(directory.Path("target")), R"({"value":true})");
+        EXPECT_EQ(ReadFile(directory.Path("target")), "{\"value\":true}\n");
         struct stat status;
         ASSERT_EQ(lstat(directory.Path("sub/link").c_str(), &status), 0);
         EXPECT_TRUE(S_ISLNK(status.st_mode));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/Hex.h"
 #include "Tool/ProgramRunner.h"
 
 namespace ToolTest {
@@ -34,18 +35,7 @@ inline RunResult Shell(const std::string& line, const std::string& input = "") {
 }
 
 // Bytes from hex digits; spaces are ignored: Hex("00 00 00 01").
-inline std::string Hex(const std::string& digits) {
-    std::string bytes;
-    for (std::size_t i = 0; i < digits.size();) {
-        if (digits[i] == ' ') {
-            ++i;
-            continue;
-        }
-        bytes.push_back(static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16)));
-        i += 2;
-    }
-    return bytes;
-}
+using TestSupport::Hex;
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);

@@ -125,9 +125,10 @@ TEST(ToolCodecTest, DecodesAndEncodesEachClassExactly) {
     for (const ClassCase& row : kClassCases) {
         SCOPED_TRACE(row.typeName);
         const std::string binary = std::string(row.typeName) + "+binary";
+        // The JSON form is a line of text, ended by a line break; a payload is written exactly.
         RunResult result = Tool({"decode", binary}, Hex(row.binary));
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, row.json);
+        EXPECT_EQ(result.out, std::string(row.json) + "\n");
         result = Tool({"encode", binary}, row.json);
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(result.out, Hex(row.binary));
@@ -135,7 +136,7 @@ TEST(ToolCodecTest, DecodesAndEncodesEachClassExactly) {
         const std::string json = std::string(row.typeName) + "+json";
         result = Tool({"decode", json}, row.json);
         EXPECT_EQ(result.exitCode, row.hasJsonFormat ? 0 : 2) << result.err;
-        EXPECT_EQ(result.out, row.hasJsonFormat ? row.json : "");
+        EXPECT_EQ(result.out, row.hasJsonFormat ? std::string(row.json) + "\n" : "");
         result = Tool({"encode", json}, row.json);
         EXPECT_EQ(result.exitCode, row.hasJsonFormat ? 0 : 2) << result.err;
         EXPECT_EQ(result.out, row.hasJsonFormat ? row.json : "");
@@ -151,7 +152,7 @@ TEST(ToolCodecTest, TimeCoversTheWholeSignedRange) {
          {Case{"80000000", R"({"value":-2147483648})"}, Case{"7FFFFFFF", R"({"value":2147483647})"},
           Case{"00000000", R"({"value":0})"}}) {
         SCOPED_TRACE(row.json);
-        EXPECT_EQ(Tool({"decode", "time+binary"}, Hex(row.binary)).out, row.json);
+        EXPECT_EQ(Tool({"decode", "time+binary"}, Hex(row.binary)).out, std::string(row.json) + "\n");
         EXPECT_EQ(Tool({"encode", "time+binary"}, row.json).out, Hex(row.binary));
     }
 }
@@ -159,7 +160,7 @@ TEST(ToolCodecTest, TimeCoversTheWholeSignedRange) {
 TEST(ToolCodecTest, BinaryMessageIsShownAsItsBytes) {
     const std::string bytes = Hex("00 FF 0A 7B");
     const std::string payload = Hex("00000004") + bytes;
-    RunResult result = Tool({"decode", "binary+binary", "--pretty"}, payload);
+    RunResult result = Tool({"decode", "binary+binary"}, payload);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, bytes);
     result = Tool({"encode", "binary+binary"}, bytes);
@@ -176,7 +177,7 @@ TEST(ToolCodecTest, ContentTypeIsFoundInFullOrShortFormIgnoringCaseAndParameters
         SCOPED_TRACE(contentType);
         const RunResult result = Tool({"decode", contentType}, Hex("01"));
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, R"({"value":true})");
+        EXPECT_EQ(result.out, "{\"value\":true}\n");
     }
 }
 
@@ -233,7 +234,7 @@ TEST(ToolCodecTest, ReadsHexAndBase64Payloads) {
         const RunResult result =
             Tool({"decode", "unsigned-integer-32+binary", "--input-encoding", row.encoding}, row.input);
         EXPECT_EQ(result.exitCode, 0) << result.err;
-        EXPECT_EQ(result.out, row.json);
+        EXPECT_EQ(result.out, std::string(row.json) + "\n");
     }
 }
 
@@ -245,7 +246,7 @@ TEST(ToolCodecTest, WritesHexAndBase64Payloads) {
     result = Tool({"encode", "authentication-request+binary", "--output-encoding", "base64"}, request);
     EXPECT_EQ(result.out, "AAAABWFsaWNlAAAAAwD/EA==\n");
     result = Tool({"decode", "authentication-request+binary", "--input-encoding", "base64"}, result.out);
-    EXPECT_EQ(result.out, request);
+    EXPECT_EQ(result.out, request + "\n");
 }
 
 // Every failure answers its exit code, says what went wrong on standard error and writes nothing to
@@ -434,7 +435,7 @@ TEST(ToolSampleTest, AuthenticationRequestSampleDecodes) {
     const RunResult result = Tool(
         {"decode", "authentication-request+binary", VARNHOLD_EXAMPLES_DIR "/authentication-request.bin"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, R"({"username":"alice","ticket":"AP8Q"})");
+    EXPECT_EQ(result.out, "{\"username\":\"alice\",\"ticket\":\"AP8Q\"}\n");
 }
 
 }  // namespace

@@ -107,11 +107,12 @@ TEST_F(WireFormatPageTest, BinaryExamplesDecodeToTheirJsonFormAndBack) {
         std::string shown;
         if (form != examples_.json.end()) {
             shown = form->second;
+            EXPECT_EQ(decoded.out, shown + "\n");  // a line of text
         } else {
             // A raw payload decodes to its bytes, which the page shows after the size.
             shown = Hex(Digits(hex)).substr(4);
+            EXPECT_EQ(decoded.out, shown);
         }
-        EXPECT_EQ(decoded.out, shown);
         const RunResult encoded = Tool({"encode", type, "--output-encoding", "hex"}, shown);
         EXPECT_EQ(encoded.exitCode, 0) << encoded.err;
         EXPECT_EQ(Digits(encoded.out), Digits(hex));
@@ -126,7 +127,7 @@ TEST_F(WireFormatPageTest, JsonExamplesDecodeToThemselves) {
         SCOPED_TRACE(type);
         const RunResult decoded = Tool({"decode", type}, json);
         EXPECT_EQ(decoded.exitCode, 0) << decoded.err;
-        EXPECT_EQ(decoded.out, json);
+        EXPECT_EQ(decoded.out, json + "\n");
     }
 }
 

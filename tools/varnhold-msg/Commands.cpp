@@ -148,7 +148,7 @@ std::string Commands::Decode(const Catalogue::Entry& entry, std::string_view pay
 }
 
 std::unique_ptr<Messages::Message> Commands::DecodeMessage(const Catalogue::Entry& entry,
-                                                          std::string_view payload) {
+                                                           std::string_view payload) {
     return DecodeWhole(entry, payload);
 }
 
@@ -179,7 +179,7 @@ std::string Commands::Encode(const Catalogue::Entry& entry, std::string_view for
         CheckConsumed(input, form.size(), "read JSON form");
     } catch (const QXException& failure) {
         JsonFormErrors::ThrowReadFailure("the JSON form of " + std::string(entry.GetShortForm()),
-                                         JsonFormErrors::Explain(entry, form, failure), failure);
+                                         JsonFormErrors::Explain(entry, form, failure), failure, kSource);
     }
 
     QX::MemoryOBinaryChannel payload;

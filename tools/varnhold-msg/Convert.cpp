@@ -23,8 +23,8 @@ std::string ShortForm(const Catalogue::Entry& entry) {
 
 // The class's name without the namespaces, for messages.
 std::string ClassName(const Catalogue::Entry& entry) {
-    const std::size_t template_ = entry.className.find('<');
-    const std::size_t colons = entry.className.rfind("::", template_);
+    const std::size_t arguments = entry.className.find('<');
+    const std::size_t colons = entry.className.rfind("::", arguments);
     return colons == std::string::npos ? entry.className : entry.className.substr(colons + 2);
 }
 
@@ -121,10 +121,10 @@ std::string Convert::Run(const Catalogue::Entry& from, const Catalogue::Entry& t
     try {
         message = Commands::DecodeMessage(from, payload);
     } catch (const QXException& failure) {
-        JsonFormErrors::ThrowReadFailure("the " + ShortForm(from) + " payload",
-                                         Pairs::IsJson(from) ? JsonFormErrors::Explain(from, payload, failure)
-                                                             : std::string(),
-                                         failure);
+        JsonFormErrors::ThrowReadFailure(
+            "the " + ShortForm(from) + " payload",
+            Pairs::IsJson(from) ? JsonFormErrors::Explain(from, payload, failure) : std::string(), failure,
+            kSource);
     }
     if (parts) {
         ConvertParts(static_cast<Messages::MultipartMessage&>(*message), to, "", 0);
@@ -134,8 +134,8 @@ std::string Convert::Run(const Catalogue::Entry& from, const Catalogue::Entry& t
         converted = EncodeMessage(to, *message);
     } catch (const QXException& failure) {
         throw Messages::MessageCodecException(
-            QX::UniString::Printf("Failed to write the %s payload.", ShortForm(to).c_str()), kSource, __LINE__,
-            failure);
+            QX::UniString::Printf("Failed to write the %s payload.", ShortForm(to).c_str()), kSource,
+            __LINE__, failure);
     }
     return Commands::EncodeText(converted, encoding);
 }

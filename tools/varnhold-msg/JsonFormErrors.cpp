@@ -23,8 +23,6 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/JsonFormErrors";
-
 // The checker of the JSON grammar behind LocateSyntaxError: one pass over the text with a stack of the open
 // containers, each object with the names of its members so far. Answers the offset of the first byte that
 // cannot belong to an accepted document.
@@ -155,7 +153,8 @@ private:
             return true;
         }
         const char c = text_[at_];
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ']' || c == '}' || c == ':';
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ',' || c == ']' || c == '}' ||
+               c == ':';
     }
 
     bool Digit() const { return at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9'; }
@@ -227,7 +226,7 @@ private:
             return -1;
         }
         const char c = text_[offset];
-        return c >= '0' && c <= '9' ? c - '0'
+        return c >= '0' && c <= '9'   ? c - '0'
                : c >= 'a' && c <= 'f' ? c - 'a' + 10
                : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                       : -1;
@@ -397,8 +396,8 @@ std::string CompareKinds(const ValueRef& value, const ValueRef& expected, const 
         object->EnumerateMembers([&](std::string_view name, const ValueRef& expectedMember) {
             if (found.empty()) {
                 if (const ValueRef member = FindMember(*actual, name)) {
-                    found = CompareKinds(member, expectedMember, path + (path.empty() ? "" : ".") +
-                                                                     std::string(name));
+                    found = CompareKinds(member, expectedMember,
+                                         path + (path.empty() ? "" : ".") + std::string(name));
                 }
             }
         });
@@ -515,10 +514,11 @@ std::string JsonFormErrors::Explain(const Catalogue::Entry& entry, std::string_v
 }
 
 void JsonFormErrors::ThrowReadFailure(const std::string& what, const std::string& explanation,
-                                      const QXException& failure) {
+                                      const QXException& failure, const char* sourceTag,
+                                      QX::SourceLocation location) {
     throw Messages::MessageCodecException(
-        QX::UniString::Printf("Failed to read %s%s.", what.c_str(), explanation.c_str()), kSource, __LINE__,
-        failure);
+        QX::UniString::Printf("Failed to read %s%s.", what.c_str(), explanation.c_str()), sourceTag,
+        location.line(), failure);
 }
 
 }  // namespace VarnholdMsg

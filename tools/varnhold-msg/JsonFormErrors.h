@@ -11,12 +11,13 @@
 //   try { entry.readJsonForm(input, *message); }
 //   catch (const QXException& failure) {
 //       JsonFormErrors::ThrowReadFailure("the JSON form of boolean+binary",
-//                                        JsonFormErrors::Explain(entry, text, failure), failure);
+//                                        JsonFormErrors::Explain(entry, text, failure), failure, kSource);
 //   }
 #pragma once
 
 #include <cstddef>
 #include <optional>
+#include "varnhold-messages/QX/SourceLocation.h"
 #include <string>
 #include <string_view>
 
@@ -60,9 +61,10 @@ public:
                                              const QXException& failure);
 
     // Throws MessageCodecException (-7003) "Failed to read <what><explanation>." with `failure` as its
-    // cause.
-    [[noreturn]] static void ThrowReadFailure(const std::string& what, const std::string& explanation,
-                                              const QXException& failure);
+    // cause, raised at the caller's line of the file whose source tag is `sourceTag`.
+    [[noreturn]] static void ThrowReadFailure(
+        const std::string& what, const std::string& explanation, const QXException& failure,
+        const char* sourceTag, QX::SourceLocation location = QX::SourceLocation::Current());
 };
 
 }  // namespace VarnholdMsg

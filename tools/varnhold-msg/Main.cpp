@@ -4,19 +4,28 @@
 //   varnhold-msg types
 //   varnhold-msg decode CONTENT-TYPE [FILE] [-o OUT] [--pretty] [--expand] [--input-encoding raw|hex|base64]
 //   varnhold-msg encode CONTENT-TYPE [FILE] [-o OUT] [--output-encoding raw|hex|base64]
+//   varnhold-msg convert FROM TO [FILE] [-o OUT] [--parts] [--input-encoding E] [--output-encoding E]
+//   varnhold-msg vectors [--examples PAGE] [-o OUT]
+//   varnhold-msg help [COMMAND]
+// decode, encode and convert take --max-document-size BYTES and --max-input-size BYTES for trusted input.
 //
-// Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use (unknown content type,
-// missing file, bad arguments). Every answer goes out through an OutputTarget: a file given with -o is
-// written to a temporary file beside it that takes its name only once complete, so that the file is whole
-// or untouched whatever fails (a full disk included). The answer is built in memory and written only once
-// the command has succeeded, so nothing reaches standard output on failure either; raw binary+binary
-// payloads are the exception: they are streamed (BinaryStreams), and standard output keeps whatever was
-// written before a failure.
+// Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use (unknown content type or
+// command, missing file, a directory, options that do not apply, raw bytes to a terminal). Every answer goes
+// out through an OutputTarget: a file given with -o is written to a temporary file beside it that takes its
+// name only once complete, so that the file is whole or untouched whatever fails (a full disk included). The
+// answer is built in memory and written only once the command has succeeded, so nothing reaches standard
+// output on failure either; raw binary+binary payloads are the exception: they are streamed (BinaryStreams),
+// and standard output keeps whatever was written before a failure.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,11 +33,17 @@
 #include "BinaryStreams.h"
 #include "Catalogue.h"
 #include "Commands.h"
+#include "Convert.h"
+#include "JsonFormErrors.h"
 #include "OutputTarget.h"
+#include "Pairs.h"
 #include "PayloadInput.h"
 #include "Progress.h"
+#include "UsageError.h"
+#include "Vectors.h"
 #include "varnhold-messages/QX/FileIBinaryChannel.h"
 #include "varnhold-messages/QX/IOException.h"
+#include "varnhold-messages/QX/Limits.h"
 #include "varnhold-messages/QX/QXException.h"
 #include "varnhold-messages/Version.h"
 
@@ -41,15 +56,20 @@ constexpr int kExitUsage = 2;
 constexpr const char* kProgram = "varnhold-msg";
 constexpr const char* kSource = "tools/varnhold-msg/Main";
 
-// Security limit: the largest input read, in bytes. The whole input is held in memory before it is
-// decoded, so an endless or hostile stream must not make the tool take all of the machine's memory.
-// Raw binary+binary streams are never held in memory and are bounded by the size a payload can announce.
-constexpr std::size_t MaxInputSize = 256 * 1024 * 1024;
+// Security limit: the largest input read, in bytes, unless --max-input-size says otherwise for trusted
+// input. The whole input is held in memory before it is decoded, so an endless or hostile stream must not
+// make the tool take all of the machine's memory. Raw binary+binary streams are never held in memory and
+// are bounded by the size a payload can announce.
+constexpr std::uint64_t DefaultMaxInputSize = 256 * 1024 * 1024;
 
-// A wrong use of the tool, told to the user as it is.
-class UsageError final : public std::runtime_error {
-public:
-    explicit UsageError(const std::string& text) : std::runtime_error(text) {}
+// The subcommands, for the close match of a mistyped one.
+const std::vector<std::string> kCommands = {"types", "decode", "encode", "convert", "vectors", "help"};
+
+// The limits that the options raise for trusted input; the JSON document size goes to the library's
+// QX::Limits at start-up, before anything is decoded.
+struct LimitOptions {
+    std::uint64_t maxDocumentSize = QX::Limits::DefaultMaxJsonDocumentSize;
+    std::uint64_t maxInputSize = DefaultMaxInputSize;
 };
 
 const Catalogue::Entry& Resolve(const std::string& contentType) {
@@ -70,7 +90,24 @@ const Catalogue::Entry& Resolve(const std::string& contentType) {
     throw UsageError(text);
 }
 
-std::string ReadInput(const std::string& path) {
+[[noreturn]] void ThrowInputTooLarge(std::uint64_t limit, unsigned int line) {
+    throw QX::IOException(
+        QX::UniString::Printf("Failed to read input: the input is larger than %u bytes, the limit that "
+                              "--max-input-size raises.",
+                              static_cast<unsigned long long>(limit)),
+        kSource, line);
+}
+
+// The whole input, at most `limit` bytes; a regular file (standard input redirected from one included)
+// larger than that is refused before it is read.
+std::string ReadInput(const std::string& path, std::uint64_t limit) {
+    struct stat status;
+    if ((path == "-" ? ::fstat(0, &status) : ::stat(path.c_str(), &status)) == 0 && S_ISREG(status.st_mode)) {
+        const off_t position = path == "-" ? ::lseek(0, 0, SEEK_CUR) : 0;
+        if (static_cast<std::uint64_t>(status.st_size - (position > 0 ? position : 0)) > limit) {
+            ThrowInputTooLarge(limit, __LINE__);
+        }
+    }
     std::unique_ptr<QX::FileIBinaryChannel> channel;
     if (path == "-") {
         channel = std::make_unique<QX::FileIBinaryChannel>(0);
@@ -85,11 +122,8 @@ std::string ReadInput(const std::string& path) {
     std::vector<char> chunk(QX::FileIBinaryChannel::BufferSize);
     while (const unsigned int count =
                channel->Read(chunk.data(), static_cast<unsigned int>(chunk.size()), 0)) {
-        if (count > MaxInputSize - bytes.size()) {
-            throw QX::IOException(
-                QX::UniString::Printf("Failed to read input: the input is larger than %u bytes.",
-                                      static_cast<unsigned long long>(MaxInputSize)),
-                kSource, __LINE__);
+        if (count > limit - bytes.size()) {
+            ThrowInputTooLarge(limit, __LINE__);
         }
         bytes.append(chunk.data(), count);
     }
@@ -112,9 +146,24 @@ void PrintException(const QXException& failure, const char* lead) {
 void PrintFailure(const std::string& what, const QXException& failure) {
     std::cerr << kProgram << ": " << what << " failed:\n";
     PrintException(failure, "  ");
-    for (const QXException* cause = failure.GetCause(); cause != nullptr; cause = cause->GetCause()) {
-        PrintException(*cause, "  caused by ");
+    bool documentTooLarge = false;
+    for (const QXException* link = &failure; link != nullptr; link = link->GetCause()) {
+        if (link != &failure) {
+            PrintException(*link, "  caused by ");
+        }
+        documentTooLarge = documentTooLarge || link->GetMessage().ToStringView().starts_with(
+                                                   "Failed to parse JSON: the document is larger than");
     }
+    if (documentTooLarge) {
+        std::cerr << kProgram
+                  << ": --max-document-size raises the JSON document size limit for trusted input.\n";
+    }
+}
+
+Commands::Encoding ToEncoding(const std::string& name) {
+    return name == "hex"      ? Commands::Encoding::Hex
+           : name == "base64" ? Commands::Encoding::Base64
+                              : Commands::Encoding::Raw;
 }
 
 struct Arguments {
@@ -124,13 +173,106 @@ struct Arguments {
     bool pretty = false;
     bool expand = false;
     std::string encoding = "raw";
+    // convert: the target content type, how the output is written and whether parts are converted too.
+    std::string target;
+    std::string outputEncoding = "raw";
+    bool parts = false;
 
-    Commands::Encoding GetEncoding() const {
-        return encoding == "hex"      ? Commands::Encoding::Hex
-               : encoding == "base64" ? Commands::Encoding::Base64
-                                      : Commands::Encoding::Raw;
-    }
+    Commands::Encoding GetEncoding() const { return ToEncoding(encoding); }
 };
+
+// The number of typing errors between two words: characters inserted, removed, replaced or swapped with
+// their neighbour (the optimal string alignment distance).
+std::size_t TypingDistance(const std::string& left, const std::string& right) {
+    std::vector<std::vector<std::size_t>> d(left.size() + 1, std::vector<std::size_t>(right.size() + 1));
+    for (std::size_t i = 0; i <= left.size(); ++i) {
+        for (std::size_t j = 0; j <= right.size(); ++j) {
+            if (i == 0 || j == 0) {
+                d[i][j] = i + j;
+                continue;
+            }
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (left[i - 1] == right[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && left[i - 1] == right[j - 2] && left[i - 2] == right[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[left.size()][right.size()];
+}
+
+// The close match of a mistyped name among `names`: one that it starts, or the closest one at most two
+// typing errors away.
+std::string ClosestName(const std::string& typed, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& name : names) {
+        if (typed.size() >= 2 && name.rfind(typed, 0) == 0) {
+            return name;
+        }
+        const std::size_t distance = TypingDistance(typed, name);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = name;
+        }
+    }
+    return best;
+}
+
+[[noreturn]] void ThrowUnknownCommand(const std::string& typed) {
+    std::string text = "unknown command '" + typed + "'.";
+    const std::string match = ClosestName(typed, kCommands);
+    if (!match.empty()) {
+        text += " Did you mean '" + match + "'?";
+    }
+    text += "\nRun 'varnhold-msg help' to list the commands.";
+    throw UsageError(text);
+}
+
+// The subcommand that a command line names: the first argument that is not an option (the tool's own
+// options, --help and --version, take no value). Refuses one that is not a command, with its close match.
+void CheckCommandName(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.empty() || argument[0] != '-') {
+            if (std::find(kCommands.begin(), kCommands.end(), argument) == kCommands.end()) {
+                ThrowUnknownCommand(argument);
+            }
+            return;
+        }
+    }
+}
+
+// A FILE argument must be a file or standard input; a directory is a wrong use, not unreadable input.
+void CheckInputFile(const std::string& path) {
+    struct stat status;
+    if (path != "-" && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        throw UsageError("'" + path + "' is a directory; FILE is a file, or '-' for standard input.");
+    }
+}
+
+// Raw binary bytes go to a terminal only when asked for with -o -, as curl does: they are no text, and
+// they can leave the terminal in a strange state.
+void CheckRawOutput(const std::string& output, const std::string& ways) {
+    if (output.empty() && ::isatty(1) == 1) {
+        throw UsageError("refusing to write raw bytes to a terminal; " + ways +
+                         ", or -o - to write them anyway.");
+    }
+}
+
+void ApplyLimits(const LimitOptions& options) {
+    if (options.maxDocumentSize == 0 || options.maxInputSize == 0) {
+        throw UsageError("--max-document-size and --max-input-size take at least 1 byte.");
+    }
+    QX::Limits limits = QX::GetLimits();
+    limits.maxJsonDocumentSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(options.maxDocumentSize, SIZE_MAX));
+    try {
+        QX::SetLimits(limits);
+    } catch (const QXException& failure) {
+        throw UsageError("--max-document-size: " + failure.GetMessage().ToStdString());
+    }
+}
 
 // A raw payload, which passes through the tool as a stream rather than as a text in memory.
 bool IsStreamed(const Catalogue::Entry& entry, const Arguments& arguments) {
@@ -170,6 +312,14 @@ void StreamDecode(const Arguments& arguments) {
     output->Commit();
 }
 
+void StreamConvert(const Arguments& arguments) {
+    const std::unique_ptr<PayloadInput> input = OpenPayloadInput(arguments.file);
+    const std::unique_ptr<OutputTarget> output = OpenOutputTarget(arguments.output);
+    Progress progress(2, 0);
+    BinaryStreams::Reframe(input->GetChannel(), output->GetChannel(), progress);
+    output->Commit();
+}
+
 void StreamEncode(const Arguments& arguments) {
     const std::unique_ptr<PayloadInput> input = OpenPayloadInput(arguments.file);
     const auto size = static_cast<unsigned int>(input->Measure(BinaryStreams::MaxPayloadSize, 2));
@@ -193,6 +343,19 @@ CLI::App* AddPayloadCommand(CLI::App& app, const char* name, const char* descrip
     return command;
 }
 
+// The options that raise the tool's limits for input that the user trusts.
+void AddLimitOptions(CLI::App* command, LimitOptions& limits) {
+    command
+        ->add_option(
+            "--max-document-size", limits.maxDocumentSize,
+            "Largest JSON document read, in bytes (default 64M, at most 2G); K, M, G are powers of 1024")
+        ->transform(CLI::AsSizeValue(false));
+    command
+        ->add_option("--max-input-size", limits.maxInputSize,
+                     "Largest input held in memory, in bytes (default 256M); K, M, G are powers of 1024")
+        ->transform(CLI::AsSizeValue(false));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,7 +366,13 @@ int main(int argc, char** argv) {
                              Varnhold::Server::Communication::Messages::GetLibraryVersion().Text,
                          "Print the version and exit");
     app.require_subcommand(1);
-    app.footer("Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.\n");
+    app.footer(
+        "Forms that do not round trip: a binary authentication-request with an empty ticket decodes, but\n"
+        "its JSON form (\"ticket\":\"\") is refused by encode and by authentication-request+json, whose\n"
+        "format requires a ticket.\n"
+        "\n"
+        "Exit codes: 0 success, 1 input that cannot be decoded or encoded, 2 wrong use.\n");
+    LimitOptions limits;
 
     const std::vector<std::string> encodings = {"raw", "hex", "base64"};
 
@@ -221,31 +390,94 @@ int main(int argc, char** argv) {
         "type is not, or whose bytes do not decode, fails the command; the message names the part by its\n"
         "index from 0 (2.0 for the first part of part 2).\n"
         "\n"
-        "binary+binary with raw input is streamed, without the 256 MiB input limit: the payload bytes\n"
-        "are written as they arrive. With -o the file appears only once the payload is complete, as for\n"
-        "every command; on standard output a failure after part of the payload (input cut short, bytes\n"
-        "left over) cannot take back what was written. On a terminal, a transfer that takes more than a\n"
-        "second shows its progress on standard error.\n"
+        "The JSON form ends with a line break, as jq -c writes it; --pretty indents it. A JSON payload\n"
+        "that does not parse is refused with the line and column where it went wrong.\n"
+        "\n"
+        "binary+binary with raw input is streamed, without the input limit (--max-input-size): the\n"
+        "payload bytes are written as they arrive, and go to a terminal only with -o -. With -o the file\n"
+        "appears only once the payload is complete, as for every command; on standard output a failure\n"
+        "after part of the payload (input cut short, bytes left over) cannot take back what was written.\n"
+        "On a terminal, a transfer that takes more than a second shows its progress on standard error.\n"
         "\n"
         "Exit codes: 0 success, 1 input that cannot be decoded, 2 wrong use.\n");
     decode
         ->add_option("--input-encoding", decodeArguments.encoding,
-                     "How the payload is written: raw, hex, base64")
+                     "How the payload is written: raw, hex, base64 (line breaks allowed, as base64 writes)")
         ->check(CLI::IsMember(encodings));
+    AddLimitOptions(decode, limits);
     Arguments encodeArguments;
     CLI::App* encode = AddPayloadCommand(app, "encode", "Write the payload of a JSON form", encodeArguments);
     encode
         ->add_option("--output-encoding", encodeArguments.encoding,
                      "How to write the payload: raw, hex, base64")
         ->check(CLI::IsMember(encodings));
+    AddLimitOptions(encode, limits);
     encode->footer(
-        "binary+binary with raw output frames raw bytes as a stream, without the 256 MiB input limit:\n"
+        "A raw binary payload goes to a terminal only with -o -.\n"
+        "\n"
+        "binary+binary with raw output frames raw bytes as a stream, without the input limit:\n"
         "the size comes from the file, or, for a pipe, from a temporary copy of it in $TMPDIR (or /tmp);\n"
         "at most 4294967295 bytes. With -o the file appears only once the payload is complete. On a\n"
         "terminal, a transfer that takes more than a second shows its progress on standard error.\n"
         "\n"
         "Exit codes: 0 success, 1 input that cannot be encoded, 2 wrong use.\n");
 
+    Arguments convertArguments;
+    CLI::App* convert = app.add_subcommand(
+        "convert", "Turn a payload into the payload of another content type of the same class");
+    convert
+        ->add_option("FROM", convertArguments.contentType,
+                     "Content type of the input, such as boolean+binary")
+        ->required();
+    convert->add_option("TO", convertArguments.target, "Content type of the output, such as boolean+json")
+        ->required();
+    convert->add_option("FILE", convertArguments.file, "Input file; standard input when absent or '-'");
+    convert->add_option("-o,--output", convertArguments.output,
+                        "Output file instead of standard output; replaced only once the answer is complete, "
+                        "left as it was on failure");
+    convert->add_flag("--parts", convertArguments.parts,
+                      "Multipart only: convert the parts to TO's format as well, recursively");
+    convert
+        ->add_option("--input-encoding", convertArguments.encoding,
+                     "How the input payload is written: raw, hex, base64")
+        ->check(CLI::IsMember(encodings));
+    convert
+        ->add_option("--output-encoding", convertArguments.outputEncoding,
+                     "How to write the output payload: raw, hex, base64")
+        ->check(CLI::IsMember(encodings));
+    AddLimitOptions(convert, limits);
+    convert->footer(
+        "FROM and TO are two formats of one message class (binary and json); a class with one format has\n"
+        "nothing to convert to, except binary+binary, which converts to itself and is streamed with raw\n"
+        "input and output. A failure says which side failed: reading FROM or writing TO.\n"
+        "--parts decodes each part of a multipart by its exact content type and encodes it again in TO's\n"
+        "format under its class's content type in that format; a part whose class has no such format fails\n"
+        "the command, naming the part by its index from 0 (2.0 for the first part of part 2).\n"
+        "\n"
+        "Exit codes: 0 success, 1 input that cannot be converted, 2 wrong use.\n");
+
+    std::string vectorsExamples;
+    std::string vectorsOutput;
+    CLI::App* vectors =
+        app.add_subcommand("vectors", "Write test vectors of every content type for other implementations");
+    vectors->add_option("--examples", vectorsExamples,
+                        "The wire-format page (docs/wire-format.md) whose examples become valid vectors");
+    vectors->add_option("-o,--output", vectorsOutput, "Output file instead of standard output");
+    vectors->footer(
+        "One JSON document: for every content type, payloads in hex that decode, with their JSON form, and\n"
+        "payloads that the decoder refuses (cut short, a hostile count, a document of the wrong kind), with\n"
+        "the exception class, code and text that the library raises and its causes.\n");
+
+    std::string helpTopic;
+    CLI::App* help = app.add_subcommand("help", "Print the help of the tool, or of one command");
+    help->add_option("COMMAND", helpTopic, "The command to describe");
+
+    try {
+        CheckCommandName(argc, argv);
+    } catch (const UsageError& error) {
+        std::cerr << kProgram << ": " << error.what() << "\n";
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -255,8 +487,50 @@ int main(int argc, char** argv) {
 
     std::string what = "types";
     try {
+        ApplyLimits(limits);
         if (types->parsed()) {
             WriteOutput(Commands::Types(), "");
+            return 0;
+        }
+        if (help->parsed()) {
+            // As --help prints it (App::help would describe the help command itself, which was parsed).
+            if (helpTopic.empty()) {
+                WriteOutput(app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal), "");
+            } else if (std::find(kCommands.begin(), kCommands.end(), helpTopic) == kCommands.end()) {
+                ThrowUnknownCommand(helpTopic);
+            } else {
+                WriteOutput(app.get_subcommand(helpTopic)->help(kProgram), "");
+            }
+            return 0;
+        }
+        if (vectors->parsed()) {
+            what = "vectors";
+            std::optional<Vectors::Examples> examples;
+            if (!vectorsExamples.empty()) {
+                CheckInputFile(vectorsExamples);
+                examples = Vectors::ReadExamples(ReadInput(vectorsExamples, limits.maxInputSize));
+            }
+            WriteOutput(Vectors::Generate(examples ? &*examples : nullptr), vectorsOutput);
+            return 0;
+        }
+        if (convert->parsed()) {
+            const Arguments& arguments = convertArguments;
+            const Catalogue::Entry& from = Resolve(arguments.contentType);
+            const Catalogue::Entry& to = Resolve(arguments.target);
+            what = "convert " + std::string(from.GetShortForm()) + " " + std::string(to.GetShortForm());
+            Convert::Check(from, to, arguments.parts);
+            CheckInputFile(arguments.file);
+            if (Pairs::IsBinary(to) && arguments.outputEncoding == "raw") {
+                CheckRawOutput(arguments.output, "use -o FILE, a pipe or --output-encoding hex or base64");
+            }
+            if (IsStreamed(from, arguments) && arguments.outputEncoding == "raw") {
+                StreamConvert(arguments);
+                return 0;
+            }
+            const std::string input = ReadInput(arguments.file, limits.maxInputSize);
+            WriteOutput(Convert::Run(from, to, Commands::DecodeText(input, arguments.GetEncoding()),
+                                     arguments.parts, ToEncoding(arguments.outputEncoding)),
+                        arguments.output);
             return 0;
         }
         const bool decoding = decode->parsed();
@@ -266,6 +540,17 @@ int main(int argc, char** argv) {
         if (decoding && arguments.expand && !Commands::IsMultipart(entry)) {
             throw UsageError("--expand applies to multipart content types only.");
         }
+        const bool rawBytes = entry.shape == Messages::MessageShape::Bytes;
+        if (decoding && arguments.pretty && rawBytes) {
+            throw UsageError("--pretty applies to JSON forms only: " + std::string(entry.GetShortForm()) +
+                             " decodes to raw bytes.");
+        }
+        CheckInputFile(arguments.file);
+        if (decoding ? rawBytes : Pairs::IsBinary(entry) && arguments.encoding == "raw") {
+            CheckRawOutput(arguments.output, decoding
+                                                 ? "use -o FILE or a pipe"
+                                                 : "use -o FILE, a pipe or --output-encoding hex or base64");
+        }
         if (IsStreamed(entry, arguments)) {
             if (decoding) {
                 StreamDecode(arguments);
@@ -274,16 +559,25 @@ int main(int argc, char** argv) {
             }
             return 0;
         }
-        const std::string input = ReadInput(arguments.file);
+        const std::string input = ReadInput(arguments.file, limits.maxInputSize);
         std::string answer;
         if (!decoding) {
             answer = Commands::Encode(entry, input, arguments.GetEncoding());
-        } else if (arguments.expand) {
-            answer = Commands::Expand(entry, Commands::DecodeText(input, arguments.GetEncoding()),
-                                      arguments.pretty);
         } else {
-            answer = Commands::Decode(entry, Commands::DecodeText(input, arguments.GetEncoding()),
-                                      arguments.pretty);
+            const std::string payload = Commands::DecodeText(input, arguments.GetEncoding());
+            try {
+                answer = arguments.expand ? Commands::Expand(entry, payload, arguments.pretty)
+                                          : Commands::Decode(entry, payload, arguments.pretty);
+            } catch (const QXException& failure) {
+                // A JSON payload that does not parse, or holds a value of the wrong kind: say where.
+                const std::string explanation =
+                    Pairs::IsJson(entry) ? JsonFormErrors::Explain(entry, payload, failure) : std::string();
+                if (explanation.empty()) {
+                    throw;
+                }
+                JsonFormErrors::ThrowReadFailure("the " + std::string(entry.GetShortForm()) + " payload",
+                                                 explanation, failure, kSource);
+            }
         }
         WriteOutput(answer, arguments.output);
         return 0;

@@ -116,8 +116,9 @@ std::string PayloadText::FromBase64(std::string_view text) {
         } else if (padding != std::string_view::npos) {
             // Two encodings one after the other, such as two files concatenated.
             throw QX::IllegalArgumentException(
-                QX::UniString::Printf("Invalid Base64 input: the padding at offset %u is followed by more text.",
-                                      static_cast<unsigned long long>(padding)),
+                QX::UniString::Printf(
+                    "Invalid Base64 input: the padding at offset %u is followed by more text.",
+                    static_cast<unsigned long long>(padding)),
                 kSource, __LINE__);
         }
         compact.push_back(c);

@@ -9,6 +9,12 @@
 // every decision about a document that is refused. A document the fast path takes gives the same tree as
 // the full parser.
 //
+// What it buys over the two-pass path (Detail/LargeDocument.h), which could take these documents too
+// (medians of interleaved runs, one pass / two passes): BM_RoundTrip_Flag/json/ours 56 / 80 ns,
+// BM_RoundTrip_Error/json/ours 121 / 180 ns, BM_JsonParseSmall_JDOMParser 36 / 56 ns,
+// BM_RoundTrip_ServiceDescriptionList100/json/ours 23.4 / 32.0 us: every small-document workload takes
+// 1.3 to 1.6 times as long in two passes.
+//
 // Not part of the library's interface: only the JSON layer's own sources use it.
 #pragma once
 

@@ -2,7 +2,7 @@
 //
 // The lookups answer the extension registered for the object's dynamic class (exactly that class, not its
 // bases) under a key, or a null reference. FindExtension is the fast form for callers that interned the
-// key: no allocation, no lock, no change of a shared count.
+// key: no allocation, no change of a shared count.
 //
 //   QX::Ref<Extension, QX::AtomicCounter> extension = message.GetExtension(QX::UniString("kind+json"));
 #pragma once

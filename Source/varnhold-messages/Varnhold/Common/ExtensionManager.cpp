@@ -1,22 +1,19 @@
 #include "varnhold-messages/Varnhold/Common/ExtensionManager.h"
 
-#include <atomic>
-#include <cstdint>
 #include <deque>
 #include <mutex>
+#include <shared_mutex>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "varnhold-messages/Varnhold/Common/Detail/ConcurrentTable.h"
 #include "varnhold-messages/Varnhold/Common/Extensible.h"
 
 namespace Varnhold::Common {
 namespace {
 
-using Detail::ConcurrentTable;
-
 struct KeyEntry {
-    std::size_t hash;
     QX::UniString text;
     std::uint32_t id;
 };
@@ -24,60 +21,62 @@ struct KeyEntry {
 // The class and the extension are the public record that FindRegistration answers; like the rest of the
 // entry they are set when it is made and never changed.
 struct RegistrationEntry : ExtensionRegistration {
-    std::size_t hash;
     std::uint32_t keyId;
     QX::RefControl<QX::AtomicCounter>* control;  // the count of the manager's reference to the extension
 };
 
-std::size_t HashText(std::string_view text) noexcept {
-    return std::hash<std::string_view>()(text);
-}
+// A registration's place: the class and the interned key. std::type_index compares and hashes by the
+// class's name, so a class that has more than one type_info object (one per module that emits it) finds
+// its registrations through any of them.
+struct Place {
+    std::type_index type;
+    std::uint32_t keyId;
+    bool operator==(const Place&) const noexcept = default;
+};
 
-std::size_t Mix(std::size_t value, std::uint32_t keyId) noexcept {
-    std::uint64_t x =
-        static_cast<std::uint64_t>(value) ^ (static_cast<std::uint64_t>(keyId) * 0x9E3779B97F4A7C15ull);
-    x ^= x >> 31;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 29;
-    return static_cast<std::size_t>(x);
-}
-
-std::size_t HashByAddress(const std::type_info& type, std::uint32_t keyId) noexcept {
-    return Mix(reinterpret_cast<std::uintptr_t>(&type), keyId);
-}
-
-// The same class may have more than one type_info object (one per module that emits it); they share the
-// name, which type_info's hash_code and operator== go by.
-std::size_t HashByName(const std::type_info& type, std::uint32_t keyId) noexcept {
-    return Mix(type.hash_code(), keyId);
-}
+struct PlaceHash {
+    std::size_t operator()(const Place& place) const noexcept {
+        return std::hash<std::type_index>()(place.type) ^ (std::size_t(place.keyId) * 0x9E3779B97F4A7C15ull);
+    }
+};
 
 }  // namespace
 
+// The registry is written while libraries load and rarely afterwards, and read on every lookup; lookups
+// share the lock and writers take it alone. Codecs keep the registrations they found (see
+// MessageCodecFactory), so the hot paths of encoding and decoding do not come here: a registry that
+// lookups read without a lock bought nothing measurable in the benchmark program's workloads (with every
+// lookup under an exclusive lock, all of them stayed within noise). Entries live in deques, which never
+// move them, so the records handed out stay valid until the process ends.
 struct ExtensionManager::State {
-    mutable std::mutex lock;
-    ConcurrentTable<KeyEntry> keys;
-    ConcurrentTable<RegistrationEntry> byAddress;
-    ConcurrentTable<RegistrationEntry> byName;
+    mutable std::shared_mutex lock;
     std::deque<KeyEntry> keyEntries;
-    std::deque<RegistrationEntry> registrationEntries;
-    std::deque<RegistrationEntry> aliasEntries;
-    std::vector<QX::Ref<Extension, QX::AtomicCounter>> extensions;
-    std::atomic<std::size_t> count{0};
+    std::unordered_map<std::string_view, const KeyEntry*> keys;  // views of the entries' texts
+    std::deque<RegistrationEntry> registrations;                 // in the order they were made
+    std::unordered_map<Place, const RegistrationEntry*, PlaceHash> byPlace;
+    std::vector<QX::Ref<Extension, QX::AtomicCounter>> extensions;  // the manager's references
     // Refused registrations, kept for GetRefusedCount and EnumerateRefused.
     std::vector<std::pair<const std::type_info*, QX::UniString>> refused;
-    std::atomic<std::size_t> refusedCount{0};
 
     // The caller holds the lock.
     bool Refuse(const std::type_info& type, const QX::UniString& key) {
         refused.emplace_back(&type, key);
-        refusedCount.fetch_add(1, std::memory_order_relaxed);
         return false;
     }
 
+    // The caller holds the lock.
     const KeyEntry* FindKey(std::string_view text) const noexcept {
-        return keys.Find(HashText(text),
-                         [&](const KeyEntry& entry) { return entry.text.ToStringView() == text; });
+        const auto found = keys.find(text);
+        return found != keys.end() ? found->second : nullptr;
+    }
+
+    // The caller holds the lock.
+    const RegistrationEntry* Find(const std::type_info& type, const ExtensionKey& key) const noexcept {
+        if (!key.IsValid()) {
+            return nullptr;
+        }
+        const auto found = byPlace.find(Place{std::type_index(type), key.GetId()});
+        return found != byPlace.end() ? found->second : nullptr;
     }
 };
 
@@ -100,91 +99,53 @@ bool ExtensionManager::Register(const std::type_info& type, const QX::UniString&
                                 const QX::Ref<Extension, QX::AtomicCounter>& extension,
                                 bool answeredByRegistry) {
     State& state = *state_;
-    std::lock_guard<std::mutex> guard(state.lock);
+    std::unique_lock<std::shared_mutex> guard(state.lock);
     if (extension.IsNull()) {
         return state.Refuse(type, key);
     }
     const KeyEntry* keyEntry = state.FindKey(key.ToStringView());
     if (keyEntry == nullptr) {
         const auto id = static_cast<std::uint32_t>(state.keyEntries.size());
-        keyEntry = &state.keyEntries.emplace_back(KeyEntry{HashText(key.ToStringView()), key, id});
-        state.keys.Insert(keyEntry);
+        keyEntry = &state.keyEntries.emplace_back(KeyEntry{key, id});
+        state.keys.emplace(keyEntry->text.ToStringView(), keyEntry);
     }
-    const std::uint32_t keyId = keyEntry->id;
-    const std::size_t nameHash = HashByName(type, keyId);
-    const RegistrationEntry* existing = state.byName.Find(nameHash, [&](const RegistrationEntry& entry) {
-        return entry.keyId == keyId && *entry.type == type;
-    });
-    if (existing != nullptr) {
+    const Place place{std::type_index(type), keyEntry->id};
+    if (state.byPlace.find(place) != state.byPlace.end()) {
         return state.Refuse(type, key);
     }
+    state.extensions.reserve(state.extensions.size() + 1);
+    state.byPlace.reserve(state.byPlace.size() + 1);
+    const RegistrationEntry& entry = state.registrations.emplace_back(RegistrationEntry{
+        {&type, extension.Get(), answeredByRegistry}, keyEntry->id, extension.GetControl()});
+    // Nothing below throws: the room was made above.
+    state.byPlace.emplace(place, &entry);
     state.extensions.push_back(extension);
-    RegistrationEntry& byAddress =
-        state.registrationEntries.emplace_back(RegistrationEntry{{&type, extension.Get(), answeredByRegistry},
-                                                                 HashByAddress(type, keyId),
-                                                                 keyId,
-                                                                 extension.GetControl()});
-    RegistrationEntry& byName = state.registrationEntries.emplace_back(RegistrationEntry{
-        {&type, extension.Get(), answeredByRegistry}, nameHash, keyId, extension.GetControl()});
-    state.byAddress.Insert(&byAddress);
-    state.byName.Insert(&byName);
-    state.count.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 
 ExtensionKey ExtensionManager::FindKey(std::string_view text) const noexcept {
+    std::shared_lock<std::shared_mutex> guard(state_->lock);
     const KeyEntry* entry = state_->FindKey(text);
     return entry != nullptr ? ExtensionKey(&entry->text, entry->id) : ExtensionKey();
 }
 
 Extension* ExtensionManager::Find(const std::type_info& type, const ExtensionKey& key) const noexcept {
-    const void* entry = FindEntry(type, key);
-    return entry != nullptr ? static_cast<const RegistrationEntry*>(entry)->extension : nullptr;
+    const ExtensionRegistration* registration = FindRegistration(type, key);
+    return registration != nullptr ? registration->extension : nullptr;
 }
 
 const ExtensionRegistration* ExtensionManager::FindRegistration(const std::type_info& type,
                                                                 const ExtensionKey& key) const noexcept {
-    return static_cast<const RegistrationEntry*>(FindEntry(type, key));
-}
-
-const void* ExtensionManager::FindEntry(const std::type_info& type, const ExtensionKey& key) const noexcept {
-    if (!key.IsValid()) {
-        return nullptr;
-    }
-    const std::uint32_t keyId = key.GetId();
-    State& state = *state_;
-    const RegistrationEntry* entry =
-        state.byAddress.Find(HashByAddress(type, keyId), [&](const RegistrationEntry& candidate) {
-            return candidate.type == &type && candidate.keyId == keyId;
-        });
-    if (entry != nullptr) {
-        return entry;
-    }
-    entry = state.byName.Find(HashByName(type, keyId), [&](const RegistrationEntry& candidate) {
-        return candidate.keyId == keyId && *candidate.type == type;
-    });
-    if (entry == nullptr) {
-        return nullptr;
-    }
-    // A second type_info object of a registered class: remember its address so the next lookup is fast.
-    try {
-        std::lock_guard<std::mutex> guard(state.lock);
-        const std::size_t hash = HashByAddress(type, keyId);
-        if (state.byAddress.Find(hash, [&](const RegistrationEntry& candidate) {
-                return candidate.type == &type && candidate.keyId == keyId;
-            }) == nullptr) {
-            state.byAddress.Insert(&state.aliasEntries.emplace_back(RegistrationEntry{
-                {&type, entry->extension, entry->answeredByRegistry}, hash, keyId, entry->control}));
-        }
-    } catch (...) {
-        // Remembering is an optimisation only.
-    }
-    return entry;
+    std::shared_lock<std::shared_mutex> guard(state_->lock);
+    return state_->Find(type, key);
 }
 
 QX::Ref<Extension, QX::AtomicCounter> ExtensionManager::GetExtension(const std::type_info& type,
                                                                      std::string_view key) const {
-    const auto* entry = static_cast<const RegistrationEntry*>(FindEntry(type, FindKey(key)));
+    std::shared_lock<std::shared_mutex> guard(state_->lock);
+    const KeyEntry* keyEntry = state_->FindKey(key);
+    const RegistrationEntry* entry =
+        keyEntry != nullptr ? state_->Find(type, ExtensionKey(&keyEntry->text, keyEntry->id)) : nullptr;
     if (entry == nullptr) {
         return QX::Ref<Extension, QX::AtomicCounter>();
     }
@@ -193,7 +154,8 @@ QX::Ref<Extension, QX::AtomicCounter> ExtensionManager::GetExtension(const std::
 }
 
 std::size_t ExtensionManager::GetCount() const noexcept {
-    return state_->count.load(std::memory_order_relaxed);
+    std::shared_lock<std::shared_mutex> guard(state_->lock);
+    return state_->registrations.size();
 }
 
 void ExtensionManager::Enumerate(
@@ -206,11 +168,12 @@ void ExtensionManager::Enumerate(
     };
     std::vector<Item> items;
     {
-        std::lock_guard<std::mutex> guard(state_->lock);
-        const auto& entries = state_->registrationEntries;
-        for (std::size_t i = 0; i < entries.size(); i += 2) {
+        std::shared_lock<std::shared_mutex> guard(state_->lock);
+        const auto& entries = state_->registrations;
+        items.reserve(entries.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             items.push_back(
-                Item{entries[i].type, &state_->keyEntries[entries[i].keyId].text, state_->extensions[i / 2]});
+                Item{entries[i].type, &state_->keyEntries[entries[i].keyId].text, state_->extensions[i]});
         }
     }
     for (const Item& item : items) {
@@ -219,14 +182,15 @@ void ExtensionManager::Enumerate(
 }
 
 std::size_t ExtensionManager::GetRefusedCount() const noexcept {
-    return state_->refusedCount.load(std::memory_order_relaxed);
+    std::shared_lock<std::shared_mutex> guard(state_->lock);
+    return state_->refused.size();
 }
 
 void ExtensionManager::EnumerateRefused(
     const std::function<void(const std::type_info&, const QX::UniString&)>& visitor) const {
     std::vector<std::pair<const std::type_info*, QX::UniString>> refused;
     {
-        std::lock_guard<std::mutex> guard(state_->lock);
+        std::shared_lock<std::shared_mutex> guard(state_->lock);
         refused = state_->refused;
     }
     for (const auto& [type, key] : refused) {

@@ -3,8 +3,8 @@
 // The registry maps (class, key) to one shared extension. Libraries fill it while they load, through
 // static ExtensionRegistrator objects; nothing is ever removed. The manager is created on first use (safe
 // during static initialisation) and never destroyed, so lookups stay valid while other static objects are
-// destroyed at exit. Lookups take no lock and allocate nothing, and stay correct while another library
-// registers on another thread; registrations are serialised by a lock.
+// destroyed at exit. Lookups allocate nothing and share a lock that registrations take alone, so they stay
+// correct while another library registers on another thread.
 //
 //   auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
 //   manager.Register(typeid(MyMessage), QX::UniString("kind+json"), extension);
@@ -45,22 +45,24 @@ public:
                   const QX::Ref<Extension, QX::AtomicCounter>& extension, bool answeredByRegistry = false);
 
     // The extension registered for exactly the class `type` under `key`, or a null reference.
-    QX::Ref<Extension, QX::AtomicCounter> GetExtension(const std::type_info& type, std::string_view key) const;
+    QX::Ref<Extension, QX::AtomicCounter> GetExtension(const std::type_info& type,
+                                                       std::string_view key) const;
     // The interned key for `text`, invalid when no registration uses that key.
     ExtensionKey FindKey(std::string_view text) const noexcept;
-    // The fast lookup: no allocation, no lock, no count changed; null when nothing is registered.
+    // The lookup by interned key: no allocation, no count changed; null when nothing is registered.
     Extension* Find(const std::type_info& type, const ExtensionKey& key) const noexcept;
     // The same lookup answering the registration record, which stays valid and unchanged until the process
-    // ends (see ExtensionRegistration); null when nothing is registered. The record's type is `type` itself
-    // or, on the first lookup through another type_info object of the class, the one registered.
+    // ends (see ExtensionRegistration); null when nothing is registered. The record's type is the type_info
+    // object the class was registered with, which may be another object of the class than `type`.
     const ExtensionRegistration* FindRegistration(const std::type_info& type,
                                                   const ExtensionKey& key) const noexcept;
 
     // Number of registrations.
     std::size_t GetCount() const noexcept;
     // Calls `visitor` with every registration, in the order they were made.
-    void Enumerate(const std::function<void(const std::type_info& type, const QX::UniString& key,
-                                            const QX::Ref<Extension, QX::AtomicCounter>& extension)>& visitor) const;
+    void Enumerate(
+        const std::function<void(const std::type_info& type, const QX::UniString& key,
+                                 const QX::Ref<Extension, QX::AtomicCounter>& extension)>& visitor) const;
 
     // Number of registrations refused so far (a pair registered already, or a null extension). The library's
     // own registrations are never refused; a refusal is a bug of whoever registered.
@@ -72,7 +74,6 @@ public:
 private:
     struct State;
     ExtensionManager();
-    const void* FindEntry(const std::type_info& type, const ExtensionKey& key) const noexcept;
     ~ExtensionManager();
 
     std::unique_ptr<State> state_;

@@ -4,10 +4,10 @@
 // The manager makes the record before any lookup can find it and never changes or frees it afterwards (the
 // manager lives until the process ends). A caller may keep a pointer to a record and hand it to other
 // threads: stored with a release store and loaded with an acquire load, the pointer carries the complete
-// record with it, so the class and the extension are always read as the pair that was registered.
+// record with it, so the class, the extension and the flag are always read as they were registered.
 //
 //   const auto* registration = manager.FindRegistration(typeid(message), key);
-//   if (registration != nullptr && registration->type == &typeid(message)) { use(registration->extension); }
+//   if (registration != nullptr && *registration->type == typeid(message)) { use(registration->extension); }
 #pragma once
 
 #include <typeinfo>
@@ -17,9 +17,8 @@ namespace Varnhold::Common {
 class Extension;
 
 struct ExtensionRegistration {
-    // The class, as the type_info object under which the record is found by address. A class may have
-    // more than one type_info object (one per module that emits it); each gets a record of its own once it
-    // has been looked up.
+    // The class, as the type_info object it was registered with. A class may have more than one type_info
+    // object (one per module that emits it): compare with ==, which goes by the class's name.
     const std::type_info* const type;
     // The extension, owned by the manager; never null.
     Extension* const extension;

@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
 
 // The key of one extension kind in the codec's format, built and interned once, with a small cache of the
-// registrations found for it, indexed by the address of the message class's type_info.
+// registrations found for it, two slots for each class, chosen by the address of the class's type_info.
 //
 // The codec asks a message for its extension through the message's virtual GetExtension, so that a class
 // that answers extensions of its own is heard. That call hashes the key text and takes a counted
@@ -33,16 +33,17 @@ constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFacto
 // overrides GetExtension, or that has no registration, Find answers null and the caller asks the message.
 // What the cache buys (medians of interleaved runs, with / without it): BM_RoundTrip_Flag/binary/ours
 // 11.8 / 49.3 ns, BM_Scaling/binary/ours with two threads 10 / 118 ns a round trip; the json round trips
-// take a third less time.
+// take a third less time. The benchmark program's own class in BM_Dispatch_RoundTrip takes 12 ns a round
+// trip instead of the 53 ns it took while only the library's own classes were answered from the cache.
 //
 // Each slot holds one pointer to a registration record of the extension manager: a class, its extension
 // and the flag together, made before the manager publishes it and never changed or freed afterwards. A
 // reader therefore gets them as the triple that was registered or does not use the slot at all; it cannot
 // pair one class with another class's extension, whatever the processor reorders.
 // Why this is correct under the C++ memory model, on weakly ordered processors as on x86:
-// - The manager writes a record's fields before it stores the pointer to the record into its table with
-//   a release store; its lookup loads that pointer with an acquire load. So the fields happen before
-//   FindAndCache's reads of them and before its store into a slot.
+// - The manager writes a record's fields while it holds its lock alone, and its lookup finds the record
+//   while it shares the lock. So the fields happen before FindAndCache's reads of them and before its
+//   store into a slot.
 // - FindAndCache stores the pointer into the slot with a release store; Find loads the slot with an
 //   acquire load. By transitivity the record's fields happen before Find's reads of them through the
 //   pointer it loaded: a reader sees the complete record or a null slot.
@@ -64,7 +65,7 @@ public:
     // the message must be asked.
     Varnhold::Common::Extension* Find(const Message& message) const noexcept {
         const std::type_info& type = typeid(message);
-        const std::size_t index = (reinterpret_cast<std::uintptr_t>(&type) >> 4) % SlotCount;
+        const std::size_t index = IndexOf(type);
         const Varnhold::Common::ExtensionRegistration* cached = slots_[index].load(std::memory_order_acquire);
         if (cached != nullptr && cached->type == &type) {
             return cached->answeredByRegistry ? cached->extension : nullptr;
@@ -76,17 +77,39 @@ public:
     const QX::UniString& GetText() const noexcept { return text_; }
 
 private:
-    static constexpr std::size_t SlotCount = 32;
+    static constexpr unsigned int SlotBits = 6;
+    static constexpr std::size_t SlotCount = std::size_t(1) << SlotBits;
+
+    // The first of the two slots where the class's registration may be kept. The type_info objects of a
+    // library lie at regular strides, which a plain modulo of their addresses sends to few slots (in
+    // BM_Multipart10/binary/ours the multipart class and its parts' class shared one and took turns looking
+    // the registry up); a multiplication spreads them.
+    static std::size_t IndexOf(const std::type_info& type) noexcept {
+        return static_cast<std::size_t>((std::uint64_t(reinterpret_cast<std::uintptr_t>(&type)) *
+                                         0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
+    }
     using Slot = std::atomic<const Varnhold::Common::ExtensionRegistration*>;
 
     // Out of line, so that a call that finds its class in the cache saves and restores no registers.
     [[gnu::noinline]] Varnhold::Common::Extension* FindAndCache(const std::type_info& type,
                                                                 std::size_t index) const noexcept {
+        // The class's registration may be in the second slot, or held under another type_info object of the
+        // class (one per module that emits it), compared by name.
+        const std::size_t indexes[] = {index, index ^ 1};
+        for (const std::size_t i : indexes) {
+            const Varnhold::Common::ExtensionRegistration* cached = slots_[i].load(std::memory_order_acquire);
+            if (cached != nullptr && (cached->type == &type || *cached->type == type)) {
+                return cached->answeredByRegistry ? cached->extension : nullptr;
+            }
+        }
         const Varnhold::Common::ExtensionRegistration* found = Lookup(type);
         if (found == nullptr) {
             return nullptr;
         }
-        slots_[index].store(found, std::memory_order_release);
+        // Into the first slot when it is free or the second is taken: a third class replaces the first.
+        const bool second = slots_[index].load(std::memory_order_relaxed) != nullptr &&
+                            slots_[index ^ 1].load(std::memory_order_relaxed) == nullptr;
+        slots_[second ? index ^ 1 : index].store(found, std::memory_order_release);
         return found->answeredByRegistry ? found->extension : nullptr;
     }
 

@@ -1,6 +1,5 @@
 // Varnhold::Common::Detail::ConcurrentTable<Entry>: an insert-only hash table that threads read without a
-// lock while one writer at a time inserts. The extension manager keeps its registrations in it, and the
-// message catalogue its entries by content type.
+// lock while one writer at a time inserts. The message catalogue keeps its entries by content type in it.
 //
 // Entry is any type with a `std::size_t hash` member; the table holds pointers to entries that the caller
 // owns and never changes or frees once inserted.
