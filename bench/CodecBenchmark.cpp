@@ -131,12 +131,16 @@ void Scaling(benchmark::State& state, const Messages::MessageCodec& codec) {
 }
 
 [[maybe_unused]] const bool registered = [] {
-    benchmark::RegisterBenchmark("BM_Scaling/binary/ours", [](benchmark::State& state) {
-        Scaling(state, SharedBinaryCodec());
-    })->Threads(1)->Threads(2)->UseRealTime();
-    benchmark::RegisterBenchmark("BM_Scaling/json/ours", [](benchmark::State& state) {
-        Scaling(state, SharedJsonCodec());
-    })->Threads(1)->Threads(2)->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Scaling/binary/ours",
+                                 [](benchmark::State& state) { Scaling(state, SharedBinaryCodec()); })
+        ->Threads(1)
+        ->Threads(2)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BM_Scaling/json/ours",
+                                 [](benchmark::State& state) { Scaling(state, SharedJsonCodec()); })
+        ->Threads(1)
+        ->Threads(2)
+        ->UseRealTime();
     return true;
 }();
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "peers.pb.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
-#include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

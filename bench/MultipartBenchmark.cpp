@@ -34,6 +34,7 @@
 #include <utility>
 
 #include "BenchSupport.h"
+#include "peers.pb.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
@@ -48,7 +49,6 @@
 #include "varnhold-messages/Server/Communication/Messages/StringMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
 #include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
-#include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

@@ -122,8 +122,7 @@ void StreamMemcpy(benchmark::State& state) {
 
 [[maybe_unused]] const bool registered = [] {
     benchmark::RegisterBenchmark("BM_Stream64MiB/binary/ours", StreamOurs)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_Stream64MiB/binary/memcpy", StreamMemcpy)
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_Stream64MiB/binary/memcpy", StreamMemcpy)->Unit(benchmark::kMillisecond);
     return true;
 }();
 

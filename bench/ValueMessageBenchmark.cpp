@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "BenchSupport.h"
+#include "peers.pb.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
@@ -21,7 +22,6 @@
 #include "varnhold-messages/Server/Communication/Messages/JsonMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/StringMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/UnsignedInteger32Message.h"
-#include "peers.pb.h"
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 

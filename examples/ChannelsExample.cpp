@@ -71,8 +71,9 @@ bool RunChannelsExample() {
                 flag ? "true" : "false", count, static_cast<unsigned long long>(size), text.GetUTF8(),
                 text.GetLength(), text.GetSize());
     PrintHex(output.GetBytes());
-    std::printf("  layout: bool as one byte 0/1, integers most significant byte first,\n"
-                "          text as a 32-bit byte count and its UTF-8 bytes\n");
+    std::printf(
+        "  layout: bool as one byte 0/1, integers most significant byte first,\n"
+        "          text as a 32-bit byte count and its UTF-8 bytes\n");
 
     QX::MemoryIBinaryChannel input(output.GetBytes());
     QX::IChannelX reader(input, QX::GetNetworkByteOrderIProtocolX());

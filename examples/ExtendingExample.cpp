@@ -40,7 +40,7 @@ namespace Messages = Varnhold::Server::Communication::Messages;
 namespace Example {
 
 // The start of every content type of this program's classes: its own, never the library's.
-inline constexpr Messages::FixedText kContentTypePrefix = "application/vnd.example.weather.";
+inline constexpr Messages::FixedText ContentTypePrefix = "application/vnd.example.weather.";
 
 // A value-like class: one temperature in degrees Celsius. The library's value templates give it both
 // encodings, {"value":21} in JSON and a 32-bit number in binary, and the content types
@@ -50,10 +50,10 @@ public:
     explicit CelsiusMessage(unsigned int value = 0) : ValueMessage(value) {}
 };
 
-const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::BinaryMessageFormat, kContentTypePrefix,
+const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::BinaryMessageFormat, ContentTypePrefix,
                                         "celsius">
     celsiusBinary;
-const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, kContentTypePrefix,
+const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, ContentTypePrefix,
                                         "celsius">
     celsiusJson;
 
@@ -104,13 +104,13 @@ public:
 
 // JSON: {"sensor":"hall","celsius":21}. A failure of the JSON library becomes a MessageCodecException with
 // the failure as its cause, as in the library's own extensions.
-constexpr const char* kSource = "examples/ExtendingExample";
+constexpr const char* Source = "examples/ExtendingExample";
 
 class JsonReadingMessageEncoderExtension final : public Messages::MessageEncoderExtension {
 public:
     void Encode(QX::OBinaryChannel& channel, const Messages::Message& message) const override {
         const auto& reading = static_cast<const ReadingMessage&>(message);
-        Messages::Extensions::RethrowJsonFailure("Failed to encode reading message.", kSource, [&] {
+        Messages::Extensions::RethrowJsonFailure("Failed to encode reading message.", Source, [&] {
             JSON::SAJWriter writer(channel, false, 10);
             writer.WriteStartObject();
             writer.WriteMember("sensor", reading.GetSensor());
@@ -125,7 +125,7 @@ public:
     void Decode(QX::IBinaryChannel& channel, Messages::Message& message) const override {
         QX::UniString sensor;
         unsigned int celsius = 0;
-        Messages::Extensions::RethrowJsonFailure("Failed to decode reading message.", kSource, [&] {
+        Messages::Extensions::RethrowJsonFailure("Failed to decode reading message.", Source, [&] {
             const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
             document->GetMandatoryMember("sensor", sensor);
             document->GetMandatoryMember("celsius", celsius);
@@ -135,7 +135,7 @@ public:
 };
 
 template <class FormatT>
-using ReadingContentType = Messages::FixedContentTypeExtension<kContentTypePrefix, "reading", FormatT>;
+using ReadingContentType = Messages::FixedContentTypeExtension<ContentTypePrefix, "reading", FormatT>;
 
 const Messages::MessageClassRegistrator<
     ReadingMessage, Messages::BinaryMessageFormat, ReadingContentType<Messages::BinaryMessageFormat>,

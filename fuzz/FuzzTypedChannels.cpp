@@ -36,7 +36,7 @@ struct Run {
     bool operator==(const Run&) const = default;
 };
 
-constexpr const char* kInvalidString = "Invalid string: the bytes are not valid UTF-8.";
+constexpr const char* InvalidString = "Invalid string: the bytes are not valid UTF-8.";
 
 // UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing above U+10FFFF.
 bool IsUtf8(std::string_view text) {
@@ -46,14 +46,14 @@ bool IsUtf8(std::string_view text) {
         std::size_t length;
         std::uint32_t least;
     };
-    static constexpr Form kForms[] = {
+    static constexpr Form Forms[] = {
         {0x00, 0x7F, 1, 0}, {0xC2, 0xDF, 2, 0x80}, {0xE0, 0xEF, 3, 0x800}, {0xF0, 0xF4, 4, 0x10000}};
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const Form* form = std::find_if(std::begin(kForms), std::end(kForms),
+        const Form* form = std::find_if(std::begin(Forms), std::end(Forms),
                                         [&](const Form& f) { return lead >= f.first && lead <= f.last; });
-        if (form == std::end(kForms) || text.size() - i < form->length) {
+        if (form == std::end(Forms) || text.size() - i < form->length) {
             return false;
         }
         // The lead byte keeps the bits below its length marker.
@@ -73,7 +73,7 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-const std::vector<std::vector<unsigned int>> kBlocks = {{1}, {2}, {3}, {1, 7}, {5, 1, 64}, {4096}};
+const std::vector<std::vector<unsigned int>> Blocks = {{1}, {2}, {3}, {1, 7}, {5, 1, 64}, {4096}};
 
 Run Execute(std::string_view script, QX::IBinaryChannel& channel,
             const std::function<std::size_t()>& position) {
@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Run reference = Execute(script, memory, [&] { return memory.GetPosition(); });
     Fuzz::Require(bytes.substr(0, reference.consumed) == reference.written,
                   "the values written back are not the bytes read");
-    if (reference.failure == kInvalidString) {
+    if (reference.failure == InvalidString) {
         // Only strings are checked for UTF-8; the refused one follows the last value read.
         const std::string_view rest = bytes.substr(reference.consumed);
         const auto* count = reinterpret_cast<const unsigned char*>(rest.data());
@@ -157,8 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Fuzz::Require(!IsUtf8(rest.substr(4, length)), "a string of valid UTF-8 is refused");
     }
 
-    const std::vector<unsigned int>& blocks = kBlocks[data[0] % kBlocks.size()];
-    const bool windowed = (data[0] / kBlocks.size()) % 2 == 1;
+    const std::vector<unsigned int>& blocks = Blocks[data[0] % Blocks.size()];
+    const bool windowed = (data[0] / Blocks.size()) % 2 == 1;
     TestSupport::ShortReadChannel shortReads(std::string(bytes), blocks, windowed);
     const Run other = Execute(script, shortReads, [&] { return shortReads.GetPosition(); });
     Fuzz::Require(other == reference, "the way the bytes arrive changes what is read",

@@ -62,15 +62,15 @@ using HostileTest::WireFormat;
 namespace Messages = HostileTest::Messages;
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
 
-constexpr std::string_view kVendorPrefix = Messages::VendorContentTypePrefix.View();
+constexpr std::string_view VendorPrefix = Messages::VendorContentTypePrefix.View();
 
 // The number of reads a typed-channel script byte stands for (see FuzzTypedChannels.cpp).
-constexpr int kScriptReads = 7;
+constexpr int ScriptReads = 7;
 
 // The value of the member that the variants add to every object: unknown to every reader, and holding a
 // known member name one level down, which no reader may take for its own.
-constexpr std::string_view kUnknownName = "unknown-member";
-constexpr std::string_view kUnknownValue = R"([null,true,-1.5e3,"x",{"value":{}}])";
+constexpr std::string_view UnknownName = "unknown-member";
+constexpr std::string_view UnknownValue = R"([null,true,-1.5e3,"x",{"value":{}}])";
 
 class CorpusWriter final {
 public:
@@ -141,7 +141,7 @@ std::size_t CatalogueIndexOf(const Pair& pair) {
 }
 
 const Pair& PairOf(WireFormat format, const std::string& shortForm) {
-    const Pair* pair = HostileTest::FindPair(format, std::string(kVendorPrefix) + shortForm);
+    const Pair* pair = HostileTest::FindPair(format, std::string(VendorPrefix) + shortForm);
     if (pair == nullptr) {
         throw std::runtime_error("the wire-format page has an example of " + shortForm +
                                  ", which the catalogue does not hold");
@@ -205,8 +205,8 @@ void AddPageExamples(Material& material, const std::filesystem::path& page) {
 enum class Variant { Reversed, UnknownFirst, UnknownLast };
 
 void WriteUnknownMember(JSON::SAJWriter& writer) {
-    static const Tree unknown = JSON::JDOMParser().Parse(kUnknownValue);
-    writer.WriteMember(kUnknownName, unknown);
+    static const Tree unknown = JSON::JDOMParser().Parse(UnknownValue);
+    writer.WriteMember(UnknownName, unknown);
 }
 
 void WriteVariant(JSON::SAJWriter& writer, const Tree& value, Variant variant) {
@@ -332,7 +332,7 @@ void WriteMessageSeeds(CorpusWriter& corpus, const Material& material) {
             Varnhold::Common::Base64::Encode(reinterpret_cast<const unsigned char*>(payload.bytes.data()),
                                              payload.bytes.size(), text);
             corpus.Write("fuzz-base64", name, text);
-            for (int read = 0; read < kScriptReads; ++read) {
+            for (int read = 0; read < ScriptReads; ++read) {
                 const std::string script(8, static_cast<char>(read));
                 corpus.Write("fuzz-typed-channels", name + "-read" + std::to_string(read),
                              std::string(1, static_cast<char>(read)) + static_cast<char>(script.size()) +

@@ -30,7 +30,9 @@ QX::Ref<Extension, QX::AtomicCounter> MakeProbe(int value) {
     return QX::Ref<Extension, QX::AtomicCounter>(new Probe(value));
 }
 
-int ValueOf(Extension* extension) { return extension == nullptr ? -1 : static_cast<Probe*>(extension)->value_; }
+int ValueOf(Extension* extension) {
+    return extension == nullptr ? -1 : static_cast<Probe*>(extension)->value_;
+}
 
 }  // namespace
 
@@ -61,7 +63,8 @@ TEST(ExtensionManagerTest, FirstRegistrationWinsAndNullIsRefused) {
     auto& manager = ExtensionManager::GetInstance();
     ASSERT_TRUE(manager.Register(typeid(Base), QX::UniString("test.twice"), MakeProbe(1)));
     EXPECT_FALSE(manager.Register(typeid(Base), QX::UniString("test.twice"), MakeProbe(2)));
-    EXPECT_FALSE(manager.Register(typeid(Base), QX::UniString("test.null"), QX::Ref<Extension, QX::AtomicCounter>()));
+    EXPECT_FALSE(
+        manager.Register(typeid(Base), QX::UniString("test.null"), QX::Ref<Extension, QX::AtomicCounter>()));
     EXPECT_EQ(ValueOf(Base().GetExtension("test.twice").Get()), 1);
     EXPECT_EQ(Base().GetExtension("test.null"), nullptr);
 }
@@ -154,7 +157,8 @@ TEST(ExtensionManagerTest, LookupsStayCorrectWhileAnotherThreadRegisters) {
     }
     // Enough registrations to make the tables grow several times under the readers.
     for (int i = 0; i < 3000; ++i) {
-        manager.Register(typeid(Base), QX::UniString(("test.grow." + std::to_string(i)).c_str()), MakeProbe(i));
+        manager.Register(typeid(Base), QX::UniString(("test.grow." + std::to_string(i)).c_str()),
+                         MakeProbe(i));
     }
     done = true;
     for (auto& reader : readers) {

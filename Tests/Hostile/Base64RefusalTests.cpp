@@ -13,8 +13,8 @@ using namespace HostileTest;
 
 namespace {
 
-const char* const kRequestType = "application/vnd.kolvenmark.varnhold.authentication-request+json";
-const char* const kMultipartType = "application/vnd.kolvenmark.varnhold.multipart+json";
+const char* const RequestType = "application/vnd.kolvenmark.varnhold.authentication-request+json";
+const char* const MultipartType = "application/vnd.kolvenmark.varnhold.multipart+json";
 
 // Where Base64 text travels: the document around it (written as the encoder writes it), the bytes the
 // decoded message holds, and the decoder's texts for refused Base64.
@@ -27,15 +27,15 @@ struct Carrier {
     const char* causePrefix;
 };
 
-const Carrier kCarriers[] = {
-    {"ticket", kRequestType,
+const Carrier Carriers[] = {
+    {"ticket", RequestType,
      [](const std::string& text) { return R"({"username":"u","ticket":")" + text + R"("})"; },
      [](const Messages::Message& message) {
          return std::string(
              static_cast<const Messages::AuthenticationRequestMessage&>(message).GetTicket().ToStringView());
      },
      "Failed to decode authentication request message.", "Invalid ticket: "},
-    {"part content", kMultipartType,
+    {"part content", MultipartType,
      [](const std::string& text) {
          return R"({"parts":[{"content-type":"a/b","content":")" + text + R"("}]})";
      },
@@ -113,7 +113,7 @@ TEST(Base64RefusalTest, TestVectorsRoundTrip) {
         {"fooba", "Zm9vYmE="},
         {"foobar", "Zm9vYmFy"},
     };
-    for (const Carrier& carrier : kCarriers) {
+    for (const Carrier& carrier : Carriers) {
         SCOPED_TRACE(carrier.name);
         const Pair& pair = PairOf(carrier);
         for (const Vector& vector : vectors) {
@@ -121,14 +121,13 @@ TEST(Base64RefusalTest, TestVectorsRoundTrip) {
             SCOPED_TRACE(document);
             const auto target = pair.makeTarget();
             const Outcome outcome = TryDecode(pair, document, *target);
-            if (*vector.bytes == '\0' && pair.GetContentType() == kRequestType) {
+            if (*vector.bytes == '\0' && pair.GetContentType() == RequestType) {
                 // A ticket is never empty.
                 EXPECT_EQ(outcome.name, "IllegalArgumentException");
                 EXPECT_EQ(outcome.message, "Invalid ticket: ticket is empty.");
                 continue;
             }
-            ASSERT_TRUE(outcome.decoded)
-                << outcome.Summary() << " " << outcome.cause;
+            ASSERT_TRUE(outcome.decoded) << outcome.Summary() << " " << outcome.cause;
             EXPECT_EQ(carrier.bytes(*target), vector.bytes);
             EXPECT_EQ(Encode(pair.Codec(), *target), document);
         }
@@ -137,7 +136,7 @@ TEST(Base64RefusalTest, TestVectorsRoundTrip) {
 
 TEST(Base64RefusalTest, TextThatIsNotStrictBase64IsRefused) {
     const std::vector<std::string> texts = RefusedTexts();
-    for (const Carrier& carrier : kCarriers) {
+    for (const Carrier& carrier : Carriers) {
         SCOPED_TRACE(carrier.name);
         const Pair& pair = PairOf(carrier);
         const std::string sample = SampleEncoding(pair);

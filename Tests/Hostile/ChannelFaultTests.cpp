@@ -15,7 +15,7 @@ using namespace HostileTest;
 
 namespace {
 
-const FaultKind kFaultKinds[] = {FaultKind::Qx, FaultKind::Foreign};
+const FaultKind FaultKinds[] = {FaultKind::Qx, FaultKind::Foreign};
 
 const char* NameOf(FaultKind kind) {
     return kind == FaultKind::Qx ? "QX fault" : "foreign fault";
@@ -30,15 +30,15 @@ std::string InjectedFaultPassed(FaultKind kind, const std::function<void()>& ope
         if (kind != FaultKind::Qx) {
             return "the foreign fault became an InjectedFault";
         }
-        if (e.GetMessage() != kInjectedText || e.GetErrorCode() != InjectedFault::DefaultErrorCode ||
-            e.GetSourceFile() != kInjectedSource || e.GetLine() != kInjectedLine || e.GetCause() != nullptr) {
+        if (e.GetMessage() != InjectedText || e.GetErrorCode() != InjectedFault::DefaultErrorCode ||
+            e.GetSourceFile() != InjectedSource || e.GetLine() != InjectedLine || e.GetCause() != nullptr) {
             return "the fault was changed: " + e.GetMessage().ToStdString();
         }
         return "";
     } catch (const QXException& e) {
         return std::string("the fault was replaced by ") + e.GetName() + ": " + e.GetMessage().ToStdString();
     } catch (const std::runtime_error& e) {
-        if (kind != FaultKind::Foreign || std::string(e.what()) != kInjectedText) {
+        if (kind != FaultKind::Foreign || std::string(e.what()) != InjectedText) {
             return std::string("unexpected runtime_error: ") + e.what();
         }
         return "";
@@ -63,7 +63,7 @@ TEST(ChannelFaultTest, ReadFaultsPassUnchangedAndLeaveTheTargetAsPromised) {
     for (const Pair& pair : AllPairs()) {
         SCOPED_TRACE(pair.GetName());
         const std::string bytes = SampleEncoding(pair);
-        for (FaultKind kind : kFaultKinds) {
+        for (FaultKind kind : FaultKinds) {
             SCOPED_TRACE(NameOf(kind));
             for (std::size_t limit = 0; limit < bytes.size(); ++limit) {
                 FaultyIBinaryChannel input(bytes, limit, kind);
@@ -87,7 +87,7 @@ TEST(ChannelFaultTest, WriteFaultsPassUnchangedAfterAPrefixOfTheEncoding) {
     for (const Pair& pair : AllPairs()) {
         SCOPED_TRACE(pair.GetName());
         const std::string bytes = SampleEncoding(pair);
-        for (FaultKind kind : kFaultKinds) {
+        for (FaultKind kind : FaultKinds) {
             SCOPED_TRACE(NameOf(kind));
             for (std::size_t limit = 0; limit < bytes.size(); ++limit) {
                 FaultyOBinaryChannel output(limit, kind);

@@ -7,11 +7,11 @@
 #include "Support/DispatchStress.h"
 
 TEST(HostileThreadsTest, DispatchReachesTheExtensionOfTheMessagesOwnClass) {
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 6;
-    constexpr int kCalls = 10000;
-    const DispatchStress::Result result = DispatchStress::Run(kThreads, kRounds, kCalls);
-    EXPECT_EQ(result.calls, std::uint64_t(kThreads) * kRounds * kCalls);
+    constexpr int Threads = 4;
+    constexpr int Rounds = 6;
+    constexpr int Calls = 10000;
+    const DispatchStress::Result result = DispatchStress::Run(Threads, Rounds, Calls);
+    EXPECT_EQ(result.calls, std::uint64_t(Threads) * Rounds * Calls);
     EXPECT_EQ(result.wrongExtension, 0u);
     EXPECT_EQ(result.unexpectedMisses, 0u);
 }
@@ -21,13 +21,13 @@ TEST(HostileThreadsTest, DispatchReachesTheExtensionOfTheMessagesOwnClass) {
 TEST(HostileDispatchTest, RegistrationRecordsPairEachClassWithItsOwnExtension) {
     DispatchStress::Prepare();
     auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
-    const auto key = manager.FindKey(
-        DispatchStress::Messages::BuildMessageExtensionKey(
-            typeid(DispatchStress::Messages::MessageEncoderExtension), DispatchStress::kFormat)
-            .ToStringView());
+    const auto key =
+        manager.FindKey(DispatchStress::Messages::BuildMessageExtensionKey(
+                            typeid(DispatchStress::Messages::MessageEncoderExtension), DispatchStress::Format)
+                            .ToStringView());
     ASSERT_TRUE(key.IsValid());
     const auto& types = DispatchStress::GetShared().types;
-    for (int i = 0; i < DispatchStress::kFirstLateClass; ++i) {
+    for (int i = 0; i < DispatchStress::FirstLateClass; ++i) {
         SCOPED_TRACE(i);
         const auto* record = manager.FindRegistration(*types[i], key);
         ASSERT_NE(record, nullptr);

@@ -28,11 +28,11 @@ namespace {
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 
-constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t MiB = 1024 * 1024;
 // An error text with one escaped piece of input stays well below this.
-constexpr std::size_t kShortText = 1024;
+constexpr std::size_t ShortText = 1024;
 
-const char* const kBooleanContainerType =
+const char* const BooleanContainerType =
     "application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json";
 
 const Messages::MessageCodec& Json() {
@@ -73,7 +73,7 @@ std::vector<std::string> Failure(const std::function<void()>& action) {
 void ExpectCleanAndShort(const std::vector<std::string>& texts) {
     ASSERT_FALSE(texts.empty()) << "nothing was raised";
     for (const std::string& text : texts) {
-        EXPECT_LT(text.size(), kShortText) << "a text of " << text.size() << " bytes";
+        EXPECT_LT(text.size(), ShortText) << "a text of " << text.size() << " bytes";
         for (const char byte : text) {
             const auto value = static_cast<unsigned char>(byte);
             ASSERT_FALSE(value < 0x20 || value == 0x7F) << "byte " << static_cast<int>(value) << " in "
@@ -106,32 +106,32 @@ std::string ContainerDocument(const std::string& jsonType) {
     return R"({"data-content-type":")" + jsonType + R"(","data":true})";
 }
 
-const std::string kPwned = "\\u001b]0;pwned\\u0007x";  // as JSON spells it, and as the error text shows it
-const std::string kDuplicate = "Failed to parse JSON: duplicate member name '";
-const std::string kFoundType = "Failed to parse json data container: invalid data content type found: '";
-const std::string kExpectedType = std::string("' expected: '") + kBooleanContainerType + "'.";
+const std::string Pwned = "\\u001b]0;pwned\\u0007x";  // as JSON spells it, and as the error text shows it
+const std::string Duplicate = "Failed to parse JSON: duplicate member name '";
+const std::string FoundType = "Failed to parse json data container: invalid data content type found: '";
+const std::string ExpectedType = std::string("' expected: '") + BooleanContainerType + "'.";
 
 TEST(EscapedInputTest, InputInErrorTextsIsEscapedAndCutShort) {
     const std::vector<DecodeCase> cases = {
         {"control: the document without the duplicate decodes", Json(), NewBoolean,
-         R"({"value":true,")" + kPwned + R"(":1})", "", ""},
-        {"terminal title sequence as a duplicate member name", Json(), NewBoolean, DuplicateDocument(kPwned),
-         "Failed to decode boolean message.", kDuplicate + kPwned + "'."},
-        {"1 MiB duplicate member name", Json(), NewBoolean, DuplicateDocument(std::string(kMiB, 'n')),
+         R"({"value":true,")" + Pwned + R"(":1})", "", ""},
+        {"terminal title sequence as a duplicate member name", Json(), NewBoolean, DuplicateDocument(Pwned),
+         "Failed to decode boolean message.", Duplicate + Pwned + "'."},
+        {"1 MiB duplicate member name", Json(), NewBoolean, DuplicateDocument(std::string(MiB, 'n')),
          "Failed to decode boolean message.",
-         kDuplicate + std::string(QX::MaxEscapedTextLength, 'n') + "...'."},
+         Duplicate + std::string(QX::MaxEscapedTextLength, 'n') + "...'."},
         {"duplicate member name of many escapes", Json(), NewBoolean,
          DuplicateDocument(Repeat("\\u001b", 4 * QX::MaxEscapedTextLength)),
          "Failed to decode boolean message.",
-         kDuplicate + Repeat("\\u001b", QX::MaxEscapedTextLength) + "...'."},
+         Duplicate + Repeat("\\u001b", QX::MaxEscapedTextLength) + "...'."},
         {"terminal title sequence as the data content type", Json(), NewBooleanContainer,
-         ContainerDocument(kPwned), "Failed to decode message.", kFoundType + kPwned + kExpectedType},
-        {"1 MiB data content type", Json(), NewBooleanContainer, ContainerDocument(std::string(kMiB, 'c')),
+         ContainerDocument(Pwned), "Failed to decode message.", FoundType + Pwned + ExpectedType},
+        {"1 MiB data content type", Json(), NewBooleanContainer, ContainerDocument(std::string(MiB, 'c')),
          "Failed to decode message.",
-         kFoundType + std::string(QX::MaxEscapedTextLength, 'c') + "..." + kExpectedType},
+         FoundType + std::string(QX::MaxEscapedTextLength, 'c') + "..." + ExpectedType},
         {"1 MiB multipart part content type beside a content that is not Base64", Json(),
          [] { return std::make_unique<Messages::MultipartMessage>(); },
-         R"({"parts":[{"content-type":")" + kPwned + std::string(kMiB, 't') + R"(","content":"!!!!"}]})",
+         R"({"parts":[{"content-type":")" + Pwned + std::string(MiB, 't') + R"(","content":"!!!!"}]})",
          "Failed to decode multipart message.",
          "Invalid content of part 0: character outside the Base64 alphabet."},
     };
@@ -156,7 +156,7 @@ TEST(EscapedInputTest, InputInErrorTextsIsEscapedAndCutShort) {
 // A multipart part whose content type is a terminal sequence and a megabyte of text travels in both formats;
 // the decoder's refusal of it says so with its own text only.
 TEST(EscapedInputTest, MultipartContentTypeMismatchTextsStayShort) {
-    const std::string hostileType = "\x1b]0;pwned\x07" + std::string(kMiB, 't');
+    const std::string hostileType = "\x1b]0;pwned\x07" + std::string(MiB, 't');
     Messages::MultipartMessage sent;
     sent.GetParts().Append(QX::MakeRef<Messages::MultipartPart, QX::Counter>(
         QX::UniString(hostileType), Varnhold::Commons::DataBuffer<unsigned char>()));
@@ -185,7 +185,7 @@ TEST(EscapedInputTest, MultipartContentTypeMismatchTextsStayShort) {
 
 // A binary multipart part content type of a megabyte that is not UTF-8 is refused without echoing it.
 TEST(EscapedInputTest, BinaryMultipartContentTypeThatIsNotUTF8) {
-    const std::string type(kMiB, '\xFF');
+    const std::string type(MiB, '\xFF');
     const std::string bytes =
         TestSupport::Hex("00000001") + TestSupport::Hex("00100000") + type + TestSupport::Hex("00000000");
     Messages::MultipartMessage received;

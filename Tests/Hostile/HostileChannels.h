@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/QX/GeneralException.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/OBinaryChannel.h"
-#include "Support/ShortReadChannel.h"
 
 namespace HostileTest {
 
@@ -30,21 +30,20 @@ class InjectedFault final : public virtual QX::GeneralException {
     QX_EXCEPTION_CLASS(InjectedFault, QX::GeneralException, -4242)
 };
 
-inline constexpr const char* kInjectedText = "Injected channel fault.";
-inline constexpr const char* kInjectedSource = "Tests/Hostile/HostileChannels";
-inline constexpr unsigned int kInjectedLine = 4242;
+inline constexpr const char* InjectedText = "Injected channel fault.";
+inline constexpr const char* InjectedSource = "Tests/Hostile/HostileChannels";
+inline constexpr unsigned int InjectedLine = 4242;
 
 enum class FaultKind { Qx, Foreign };
 
 [[noreturn]] inline void RaiseFault(FaultKind kind) {
     if (kind == FaultKind::Qx) {
-        throw InjectedFault(kInjectedText, kInjectedSource, kInjectedLine);
+        throw InjectedFault(InjectedText, InjectedSource, InjectedLine);
     }
-    throw std::runtime_error(kInjectedText);
+    throw std::runtime_error(InjectedText);
 }
 
 using TestSupport::ShortReadChannel;
-
 
 // Hands out `bytes` one at a time and raises the fault when asked for a byte past `limit`.
 class FaultyIBinaryChannel final : public QX::IBinaryChannel {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <string>
 
-#include "Support/AllocationCounting.h"
 #include "HostileTestSupport.h"
+#include "Support/AllocationCounting.h"
 #include "varnhold-messages/QX/IChannelX.h"
 
 using namespace HostileTest;
@@ -16,12 +16,12 @@ using TestSupport::AllocationCounting;
 namespace {
 
 // The most a reader may allocate ahead of the bytes that arrived.
-constexpr std::size_t kReadAhead = QX::IChannelX::ReadChunkSize;
-static_assert(kReadAhead == Varnhold::Commons::DataBuffer<unsigned char>::ReadChunkSize);
+constexpr std::size_t ReadAhead = QX::IChannelX::ReadChunkSize;
+static_assert(ReadAhead == Varnhold::Commons::DataBuffer<unsigned char>::ReadChunkSize);
 // Room for what raising the exception takes (the exception object and its texts).
-constexpr std::size_t kExceptionAllowance = 2048;
+constexpr std::size_t ExceptionAllowance = 2048;
 
-constexpr unsigned int kHostileCounts[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u};
+constexpr unsigned int HostileCounts[] = {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u};
 
 // A counted field: the bytes before its count, and the bytes after it, which a count of `fitting` makes a
 // complete payload.
@@ -33,7 +33,7 @@ struct Field {
     unsigned int fitting;
 };
 
-const Field kFields[] = {
+const Field Fields[] = {
     {"string", "text", "", "61 62 63", 3},
     {"boolean-list", "flags", "", "01 00 01", 3},
     {"error", "text", "00 00 00 05", "61 62 63", 3},
@@ -82,7 +82,7 @@ void ExpectRefused(const Field& field, unsigned int count) {
             allocated = counting.GetBytes();
         }
         EXPECT_EQ(outcome.name, "IOException") << outcome.message;
-        EXPECT_LE(allocated, payload.size() + kReadAhead + kExceptionAllowance);
+        EXPECT_LE(allocated, payload.size() + ReadAhead + ExceptionAllowance);
         if (pair.keepsTargetOnFailure) {
             EXPECT_EQ(Snapshot(pair, *target), before);
         }
@@ -92,7 +92,7 @@ void ExpectRefused(const Field& field, unsigned int count) {
 }  // namespace
 
 TEST(HostileCountTest, FittingCountsDecode) {
-    for (const Field& field : kFields) {
+    for (const Field& field : Fields) {
         SCOPED_TRACE(std::string(field.typeName) + " " + field.field);
         const auto target = PairOf(field).makeTarget();
         const Outcome outcome = TryDecode(PairOf(field), Payload(field, field.fitting), *target);
@@ -101,8 +101,8 @@ TEST(HostileCountTest, FittingCountsDecode) {
 }
 
 TEST(HostileCountTest, HostileCountsFailWithoutReservingTheAnnouncedSize) {
-    for (const Field& field : kFields) {
-        for (unsigned int count : kHostileCounts) {
+    for (const Field& field : Fields) {
+        for (unsigned int count : HostileCounts) {
             ExpectRefused(field, count);
         }
     }

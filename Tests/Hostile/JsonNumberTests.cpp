@@ -20,7 +20,7 @@ struct Number {
     bool fits64;
 };
 
-const Number kNumbers[] = {
+const Number Numbers[] = {
     {"0", "0", true, true},
     {"-0", "0", true, true},
     {"2147483647", "2147483647", true, true},
@@ -97,7 +97,7 @@ TEST(JsonNumberTest, NumbersAreAcceptedExactlyWhenTheyFit) {
         const Pair* pair = FindPair(WireFormat::Json, std::string("application/vnd.kolvenmark.varnhold.") +
                                                           member.typeName + "+json");
         ASSERT_NE(pair, nullptr) << member.typeName;
-        for (const Number& number : kNumbers) {
+        for (const Number& number : Numbers) {
             const std::string document = Fill(member.document, number.text);
             SCOPED_TRACE(document);
             const bool fits = member.wide ? number.fits64 : number.fits32;

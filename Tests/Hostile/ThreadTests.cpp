@@ -23,9 +23,9 @@ using namespace HostileTest;
 
 namespace {
 
-constexpr int kThreads = 4;
-constexpr int kRounds = 40;
-constexpr int kRegistrations = 48;
+constexpr int Threads = 4;
+constexpr int Rounds = 40;
+constexpr int Registrations = 48;
 
 class ThreadProbe final : public Varnhold::Common::Extension {};
 
@@ -71,9 +71,9 @@ std::string Work(int thread, const std::vector<std::string>& expected, std::latc
     auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
     start.arrive_and_wait();
     if (thread == 0) {
-        RegisterProbes(std::make_integer_sequence<int, kRegistrations>());
+        RegisterProbes(std::make_integer_sequence<int, Registrations>());
     }
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < Rounds; ++round) {
         for (std::size_t step = 0; step < pairs.size(); ++step) {
             // The threads start at different classes, so different extensions are looked up at once.
             const std::size_t index = (step + static_cast<std::size_t>(thread) * 7) % pairs.size();
@@ -115,10 +115,10 @@ TEST(HostileThreadsTest, ThreadsShareCodecsFormatsAndTheRegistry) {
     for (const Pair& pair : AllPairs()) {
         expected.push_back(SampleEncoding(pair));
     }
-    std::latch start(kThreads);
-    std::vector<std::string> failures(kThreads);
+    std::latch start(Threads);
+    std::vector<std::string> failures(Threads);
     std::vector<std::thread> threads;
-    for (int thread = 0; thread < kThreads; ++thread) {
+    for (int thread = 0; thread < Threads; ++thread) {
         threads.emplace_back([&, thread] {
             try {
                 failures[thread] = Work(thread, expected, start);
@@ -132,8 +132,8 @@ TEST(HostileThreadsTest, ThreadsShareCodecsFormatsAndTheRegistry) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    for (int thread = 0; thread < kThreads; ++thread) {
+    for (int thread = 0; thread < Threads; ++thread) {
         EXPECT_EQ(failures[thread], "") << "thread " << thread;
     }
-    EXPECT_EQ(CountProbes(std::make_integer_sequence<int, kRegistrations>()), kRegistrations);
+    EXPECT_EQ(CountProbes(std::make_integer_sequence<int, Registrations>()), Registrations);
 }

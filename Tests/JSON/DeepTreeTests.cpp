@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "JSONTestSupport.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
-#include "JSONTestSupport.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 namespace {

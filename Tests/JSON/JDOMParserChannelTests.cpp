@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "JSONTestSupport.h"
+#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/StringValue.h"
-#include "JSONTestSupport.h"
-#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 
 TEST(JDOMParser, ReadsTheWholeChannel) {

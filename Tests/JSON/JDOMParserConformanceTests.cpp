@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "JSONTestSupport.h"
 #include "varnhold-messages/JSON/Detail/SmallDocument.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
-#include "JSONTestSupport.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 
 using JSONTest::Accepts;
@@ -115,15 +115,66 @@ std::string Outcome(std::string_view text) {
 TEST(JDOMParser, SmallAndLargeDocumentsAgree) {
     const std::string padding(JSON::Detail::SmallDocumentLimit + 1, ' ');
     std::vector<std::string> texts = {
-        R"({"a":1})", " [ -12 ,\t0 ,\n123456789012345678\r] ", "123456789012345678", "1234567890123456789",
-        R"({"":99452448746949672920})", "-999999999999999999", "-9999999999999999999",
-        "-9223372036854775808", "18446744073709551615", "-0", "-01", "01", "0", "-", "1.0", "1e5", "1E5",
-        "[1,]", R"({"a":1,})", R"({"a" 1})", R"({"a":1 "b":2})", "truex", "true", "false", "null",
-        R"([true"x"])", R"([1"x"])", "[nul]", R"({"a":1,"a":2})", R"({"a":{"a":{}},"b":[[],{}]})",
-        R"({"":0,"b":""})", R"("\u0041")", R"("a\"b")", "\"\xC3\xA9\"", "\"\x7f\"", "\"\x1f\"",
-        std::string("[\"a\0b\"]", 7), std::string("[1,\0]", 5), "", " ", "[1 2]", R"({"a":"b"}x)",
-        R"({"a":"b"}})", "[]]", "[", "{", R"({"a")", R"({"a":)", R"({1:2})", "[-]", "[--1]", "[+1]",
-        "[1,,2]", "[.5]", "[5.]", R"("abc)", "\"", "nul", "[tru]", "[true false]",
+        R"({"a":1})",
+        " [ -12 ,\t0 ,\n123456789012345678\r] ",
+        "123456789012345678",
+        "1234567890123456789",
+        R"({"":99452448746949672920})",
+        "-999999999999999999",
+        "-9999999999999999999",
+        "-9223372036854775808",
+        "18446744073709551615",
+        "-0",
+        "-01",
+        "01",
+        "0",
+        "-",
+        "1.0",
+        "1e5",
+        "1E5",
+        "[1,]",
+        R"({"a":1,})",
+        R"({"a" 1})",
+        R"({"a":1 "b":2})",
+        "truex",
+        "true",
+        "false",
+        "null",
+        R"([true"x"])",
+        R"([1"x"])",
+        "[nul]",
+        R"({"a":1,"a":2})",
+        R"({"a":{"a":{}},"b":[[],{}]})",
+        R"({"":0,"b":""})",
+        R"("\u0041")",
+        R"("a\"b")",
+        "\"\xC3\xA9\"",
+        "\"\x7f\"",
+        "\"\x1f\"",
+        std::string("[\"a\0b\"]", 7),
+        std::string("[1,\0]", 5),
+        "",
+        " ",
+        "[1 2]",
+        R"({"a":"b"}x)",
+        R"({"a":"b"}})",
+        "[]]",
+        "[",
+        "{",
+        R"({"a")",
+        R"({"a":)",
+        R"({1:2})",
+        "[-]",
+        "[--1]",
+        "[+1]",
+        "[1,,2]",
+        "[.5]",
+        "[5.]",
+        R"("abc)",
+        "\"",
+        "nul",
+        "[tru]",
+        "[true false]",
     };
     for (unsigned int depth : {31u, 32u, 33u}) {
         texts.push_back(JSONTest::NestedArrays(depth, "7"));

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "varnhold-messages/JSON/JDOMParser.h"
-#include "varnhold-messages/JSON/NumberValue.h"
 #include "JSONTestSupport.h"
 #include "Support/ShortReadChannel.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
+#include "varnhold-messages/JSON/NumberValue.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 

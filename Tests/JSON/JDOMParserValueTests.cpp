@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "JSONTestSupport.h"
+#include "Support/AllocationCounting.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/BoolValue.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
@@ -15,8 +17,6 @@
 #include "varnhold-messages/JSON/NumberValue.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/StringValue.h"
-#include "JSONTestSupport.h"
-#include "Support/AllocationCounting.h"
 #include "varnhold-messages/QX/IllegalReferenceException.h"
 #include "varnhold-messages/QX/NullReferenceException.h"
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "JSONTestSupport.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/NumberValue.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/StringValue.h"
-#include "JSONTestSupport.h"
 
 using JSONTest::ExpectJSONError;
 

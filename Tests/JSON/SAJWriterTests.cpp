@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "JSONTestSupport.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/NumberValue.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
 #include "varnhold-messages/JSON/StringValue.h"
-#include "JSONTestSupport.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 

@@ -32,7 +32,7 @@ using Messages::MessageCatalogue;
 
 namespace {
 
-inline constexpr Messages::FixedText kPrefix = "application/vnd.example.tests.";
+inline constexpr Messages::FixedText Prefix = "application/vnd.example.tests.";
 
 // A value-like class: one temperature, in both formats with the library's value encodings.
 class CelsiusMessage final : public Messages::ValueMessage<unsigned int> {
@@ -40,9 +40,9 @@ public:
     explicit CelsiusMessage(unsigned int value = 0) : ValueMessage(value) {}
 };
 
-const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::BinaryMessageFormat, kPrefix, "celsius">
+const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::BinaryMessageFormat, Prefix, "celsius">
     celsiusBinary;
-const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, kPrefix, "celsius">
+const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, Prefix, "celsius">
     celsiusJson;
 
 // A class with extensions of its own: a point, binary as two 32-bit numbers, JSON as {"x":1,"y":2}.
@@ -63,7 +63,7 @@ private:
     unsigned int y_ = 0;
 };
 
-constexpr const char* kPointSource = "Tests/Messages/ApplicationMessageTests";
+constexpr const char* PointSource = "Tests/Messages/ApplicationMessageTests";
 
 class BinaryPointEncoder final : public Messages::MessageEncoderExtension {
 public:
@@ -89,7 +89,7 @@ class JsonPointEncoder final : public Messages::MessageEncoderExtension {
 public:
     void Encode(QX::OBinaryChannel& channel, const Messages::Message& message) const override {
         const auto& point = static_cast<const PointMessage&>(message);
-        Messages::Extensions::RethrowJsonFailure("Failed to encode point message.", kPointSource, [&] {
+        Messages::Extensions::RethrowJsonFailure("Failed to encode point message.", PointSource, [&] {
             JSON::SAJWriter writer(channel, false, 10);
             writer.WriteStartObject();
             writer.WriteMember("x", point.GetX());
@@ -104,7 +104,7 @@ public:
     void Decode(QX::IBinaryChannel& channel, Messages::Message& message) const override {
         unsigned int x = 0;
         unsigned int y = 0;
-        Messages::Extensions::RethrowJsonFailure("Failed to decode point message.", kPointSource, [&] {
+        Messages::Extensions::RethrowJsonFailure("Failed to decode point message.", PointSource, [&] {
             const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
             document->GetMandatoryMember("x", x);
             document->GetMandatoryMember("y", y);
@@ -114,7 +114,7 @@ public:
 };
 
 template <class FormatT>
-using PointContentType = Messages::FixedContentTypeExtension<kPrefix, "point", FormatT>;
+using PointContentType = Messages::FixedContentTypeExtension<Prefix, "point", FormatT>;
 
 const Messages::MessageClassRegistrator<PointMessage, Messages::BinaryMessageFormat,
                                         PointContentType<Messages::BinaryMessageFormat>, BinaryPointEncoder,
@@ -260,7 +260,7 @@ class LateMessage final : public Messages::ValueMessage<unsigned int> {};
 
 template <int N>
 using LateRegistrator =
-    Messages::ValueMessageRegistrator<LateMessage<N>, Messages::JsonMessageFormat, kPrefix, "late">;
+    Messages::ValueMessageRegistrator<LateMessage<N>, Messages::JsonMessageFormat, Prefix, "late">;
 
 class OtherCelsiusMessage final : public Messages::ValueMessage<unsigned int> {};
 
@@ -269,13 +269,13 @@ class OtherCelsiusMessage final : public Messages::ValueMessage<unsigned int> {}
 TEST(ApplicationMessageTest, TheFirstRegistrationOfAContentTypeStays) {
     // Another class under the celsius content type: its extensions are registered for it, but the
     // dispatch keeps answering the class registered first.
-    const Messages::ValueMessageRegistrator<OtherCelsiusMessage, Messages::JsonMessageFormat, kPrefix,
+    const Messages::ValueMessageRegistrator<OtherCelsiusMessage, Messages::JsonMessageFormat, Prefix,
                                             "celsius">
         other;
     EXPECT_EQ(other.GetEntry(), nullptr);
     EXPECT_EQ(MessageCatalogue::Find("application/vnd.example.tests.celsius+json"), celsiusJson.GetEntry());
     // And a second registrator of a pair registered already adds nothing.
-    const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, kPrefix, "celsius">
+    const Messages::ValueMessageRegistrator<CelsiusMessage, Messages::JsonMessageFormat, Prefix, "celsius">
         again;
     EXPECT_EQ(again.GetEntry(), nullptr);
 }

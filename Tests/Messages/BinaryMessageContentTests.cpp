@@ -33,13 +33,11 @@ TEST(BinaryMessageContentTest, CapabilitiesOfTheThreeSources) {
          [] { return ContentRef(QX::MakeRef<BinaryMessageByteBufferContent, QX::Counter>(ToBytes("abc"))); },
          true, true, 3, "", "", ""},
         {"input channel",
-         [&] {
-             return ContentRef(QX::MakeRef<BinaryMessageIBinaryChannelContent, QX::Counter>(source, 7u));
-         },
+         [&] { return ContentRef(QX::MakeRef<BinaryMessageIBinaryChannelContent, QX::Counter>(source, 7u)); },
          false, true, 7, outputRefused, "", sizeRefused},
         {"output channel",
-         [&] { return ContentRef(QX::MakeRef<BinaryMessageOBinaryChannelContent, QX::Counter>(sink)); },
-         true, false, 0, "", inputRefused, ""},
+         [&] { return ContentRef(QX::MakeRef<BinaryMessageOBinaryChannelContent, QX::Counter>(sink)); }, true,
+         false, 0, "", inputRefused, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,7 +88,7 @@ TEST(BinaryMessageContentTest, ByteBufferRefusesBadArgumentsAndWritesPastItsSize
         {"write size 0", [&](auto& c) { c.GetContentOutputChannel().Write(data, 0); },
          "IllegalArgumentException", "Invalid size: size is 0.", -50},
         {"write past size", [&](auto& c) { c.GetContentOutputChannel().Write(data, 5); }, "IOException",
-         kExceeds, -7003},
+         Exceeds, -7003},
         {"read null", [](auto& c) { c.GetContentInputChannel().Read(nullptr, 2, 0); },
          "IllegalArgumentException", "Invalid buffer: buffer is null.", -50},
         {"read null size 0", [](auto& c) { c.GetContentInputChannel().Read(nullptr, 0, 0); },
@@ -122,12 +120,12 @@ TEST(BinaryMessageContentTest, ByteBufferFillsUpToItsSizeAndNoFurther) {
     QX::OBinaryChannel& output = content.GetContentOutputChannel();
     output.Write("0123", 4);
     output.Write("456789", 6);
-    ExpectFailure(Catch([&] { output.Write("!", 1); }), "IOException", kExceeds, -7003);
+    ExpectFailure(Catch([&] { output.Write("!", 1); }), "IOException", Exceeds, -7003);
     EXPECT_EQ(ToText(content.GetData()), "0123456789");
 
     // Filled once, it takes no second payload of the same size: the write position is not rewound.
     content.SetContentSize(10);
-    ExpectFailure(Catch([&] { output.Write("abcdefghij", 10); }), "IOException", kExceeds, -7003);
+    ExpectFailure(Catch([&] { output.Write("abcdefghij", 10); }), "IOException", Exceeds, -7003);
     EXPECT_EQ(ToText(content.GetData()), "0123456789");
 }
 
@@ -138,7 +136,7 @@ TEST(BinaryMessageContentTest, ByteBufferOfSizeZeroReadsNothingAndTakesNothing) 
     EXPECT_EQ(content.GetContentInputChannel().Available(), 0u);
     for (unsigned int size : {1u, 4u}) {
         ExpectFailure(Catch([&] { content.GetContentOutputChannel().Write("abcd", size); }), "IOException",
-                      kExceeds, -7003);
+                      Exceeds, -7003);
     }
     EXPECT_EQ(content.GetContentSize(), 0u);
 }
@@ -214,13 +212,13 @@ TEST(BinaryMessageContentTest, OutputChannelContentForwardsUpToItsSize) {
     RecordingOBinaryChannel sink;
     BinaryMessageOBinaryChannelContent content(sink);
     QX::OBinaryChannel& output = content.GetContentOutputChannel();
-    ExpectFailure(Catch([&] { output.Write("a", 1); }), "IOException", kExceeds, -7003);
+    ExpectFailure(Catch([&] { output.Write("a", 1); }), "IOException", Exceeds, -7003);
     EXPECT_TRUE(sink.bytes.empty());
 
     content.SetContentSize(5);
     output.Write("abc", 3);
     output.Write("de", 2);
-    ExpectFailure(Catch([&] { output.Write("f", 1); }), "IOException", kExceeds, -7003);
+    ExpectFailure(Catch([&] { output.Write("f", 1); }), "IOException", Exceeds, -7003);
     EXPECT_EQ(sink.bytes, "abcde");
 
     output.Flush();

@@ -50,8 +50,7 @@ std::string BufferOf(const BinaryMessage& message) {
 
 TEST(BinaryMessageCodecTest, ContentTypeInTheBinaryFormatOnly) {
     const std::string expected = "application/vnd.kolvenmark.varnhold.binary+binary";
-    EXPECT_EQ(Extensions::BinaryBinaryMessageContentTypeExtension().GetContentType().ToStdString(),
-              expected);
+    EXPECT_EQ(Extensions::BinaryBinaryMessageContentTypeExtension().GetContentType().ToStdString(), expected);
     BinaryMessage message = BufferMessage("abc");
     std::string registered;
     const Failure failure = Catch([&] { registered = Binary().GetContentType(message).ToStdString(); });
@@ -210,8 +209,7 @@ TEST(BinaryMessageCodecTest, EncodingAContentThatFallsShortFails) {
 
         for (const std::vector<unsigned int>& pieces : {std::vector<unsigned int>{}, {2}}) {
             PieceIBinaryChannel source("abc", pieces);
-            const BinaryMessage dry(
-                QX::MakeRef<BinaryMessageIBinaryChannelContent, QX::Counter>(source, 6u));
+            const BinaryMessage dry(QX::MakeRef<BinaryMessageIBinaryChannelContent, QX::Counter>(source, 6u));
             output.Clear();
             const Failure late = Catch([&] { way.encode(output, dry); });
             EXPECT_EQ(late.name, "IOException");

@@ -111,6 +111,6 @@ public:
     int sizesSet = 0;
 };
 
-inline constexpr const char* kExceeds = "Content written exceeds content size.";
+inline constexpr const char* Exceeds = "Content written exceeds content size.";
 
 }  // namespace BinaryMessageTest

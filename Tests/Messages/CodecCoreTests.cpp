@@ -7,12 +7,12 @@
 #include <typeinfo>
 
 #include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
-#include "varnhold-messages/QX/NullReferenceException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
+#include "varnhold-messages/QX/NullReferenceException.h"
 #include "varnhold-messages/QX/OChannelX.h"
-#include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageFormat.h"
 #include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/ErrorReasons.h"
@@ -55,7 +55,8 @@ public:
 class ProbeEncoder final : public Messages::MessageEncoderExtension {
 public:
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
-        QX::OChannelX(channel, QX::GetNetworkByteOrderOProtocolX()).Write(static_cast<const ProbeMessage&>(message).value_);
+        QX::OChannelX(channel, QX::GetNetworkByteOrderOProtocolX())
+            .Write(static_cast<const ProbeMessage&>(message).value_);
     }
 };
 class ProbeDecoder final : public Messages::MessageDecoderExtension {
@@ -69,13 +70,15 @@ public:
 // A message class with no registration at all.
 class UnregisteredMessage final : public Message {};
 
-const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeContentType, Messages::MessageContentTypeExtension>
+const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeContentType,
+                                            Messages::MessageContentTypeExtension>
     probeContentType("binary");
 const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeEncoder, Messages::MessageEncoderExtension>
     probeEncoder("binary");
 const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeDecoder, Messages::MessageDecoderExtension>
     probeDecoder(BinaryMessageFormat::GetInstance());
-const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeJsonContentType, Messages::MessageContentTypeExtension>
+const Messages::MessageExtensionRegistrator<ProbeMessage, ProbeJsonContentType,
+                                            Messages::MessageContentTypeExtension>
     probeJsonContentType(JsonMessageFormat::GetInstance());
 
 template <class Call>
@@ -104,31 +107,35 @@ TEST(MessageFormatTest, SingletonsAnswerTheirIdAndSuffix) {
 }
 
 TEST(ExtensionKeyTest, IdTextAndSingletonGiveTheSameKey) {
-    for (const std::type_info* kind : {&typeid(Messages::MessageContentTypeExtension),
-                                       &typeid(Messages::MessageEncoderExtension),
-                                       &typeid(Messages::MessageDecoderExtension)}) {
+    for (const std::type_info* kind :
+         {&typeid(Messages::MessageContentTypeExtension), &typeid(Messages::MessageEncoderExtension),
+          &typeid(Messages::MessageDecoderExtension)}) {
         SCOPED_TRACE(kind->name());
         EXPECT_EQ(Messages::BuildMessageExtensionKey(*kind, "binary"),
                   Messages::BuildMessageExtensionKey(*kind, BinaryMessageFormat::GetInstance()));
         EXPECT_EQ(Messages::BuildMessageExtensionKey(*kind, "json"),
                   Messages::BuildMessageExtensionKey(*kind, JsonMessageFormat::GetInstance()));
-        EXPECT_EQ(Messages::BuildMessageExtensionKey(*kind, "json"), QX::UniString(kind->name()) + QX::UniString("+json"));
+        EXPECT_EQ(Messages::BuildMessageExtensionKey(*kind, "json"),
+                  QX::UniString(kind->name()) + QX::UniString("+json"));
     }
 }
 
 TEST(ExtensionRegistryTest, MessagesFindTheirExtensionsByKey) {
     const ProbeMessage message;
-    const auto encoderKey = Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), "binary");
+    const auto encoderKey =
+        Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), "binary");
     EXPECT_NE(dynamic_cast<ProbeEncoder*>(message.GetExtension(encoderKey).Get()), nullptr);
     EXPECT_NE(dynamic_cast<ProbeEncoder*>(message.GetExtension(encoderKey.GetUTF8()).Get()), nullptr);
     // Registered by the singleton, found by the id text, and the other way round.
-    EXPECT_NE(message.GetExtension(Messages::BuildMessageExtensionKey(typeid(Messages::MessageDecoderExtension), "binary")),
+    EXPECT_NE(message.GetExtension(
+                  Messages::BuildMessageExtensionKey(typeid(Messages::MessageDecoderExtension), "binary")),
               nullptr);
-    EXPECT_NE(message.GetExtension(Messages::BuildMessageExtensionKey(typeid(Messages::MessageContentTypeExtension),
-                                                                      JsonMessageFormat::GetInstance())),
+    EXPECT_NE(message.GetExtension(Messages::BuildMessageExtensionKey(
+                  typeid(Messages::MessageContentTypeExtension), JsonMessageFormat::GetInstance())),
               nullptr);
     // No JSON encoder for the probe, nothing for a class without registrations.
-    EXPECT_EQ(message.GetExtension(Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), "json")),
+    EXPECT_EQ(message.GetExtension(
+                  Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), "json")),
               nullptr);
     EXPECT_EQ(UnregisteredMessage().GetExtension(encoderKey), nullptr);
 }
@@ -230,8 +237,8 @@ TEST(MessageCodecExceptionTest, NameCloneAndDefaultCode) {
     EXPECT_STREQ(MessageCodecException().GetName(), "MessageCodecException");
 
     const QX::IllegalArgumentException cause("Bad value.", "QX/Probe", 7);
-    const MessageCodecException original(QX::UniString("Failed to decode probe message."), "Probe/Source", 42, cause,
-                                         -7003);
+    const MessageCodecException original(QX::UniString("Failed to decode probe message."), "Probe/Source", 42,
+                                         cause, -7003);
     std::unique_ptr<QXException> clone(original.Clone());
     ASSERT_NE(dynamic_cast<MessageCodecException*>(clone.get()), nullptr);
     EXPECT_STREQ(clone->GetName(), "MessageCodecException");

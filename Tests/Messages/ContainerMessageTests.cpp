@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "MessageTestSupport.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
-#include "MessageTestSupport.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "varnhold-messages/Server/Communication/Messages/BooleanMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/JsonDataContainerBooleanMessage.h"
@@ -31,10 +31,10 @@ namespace {
 using Version = ::Communication::ServiceVersion;
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
 
-const std::string kBooleanType = "application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json";
-const std::string kVersionType =
+const std::string BooleanType = "application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json";
+const std::string VersionType =
     "application/vnd.kolvenmark.varnhold.generic-service-1.0.service-version-1.0+json";
-const std::string kErrorType =
+const std::string ErrorType =
     "application/vnd.kolvenmark.varnhold.generic-service-1.0.detailed-error-1.0+json";
 
 std::string Container(const std::string& type, const std::string& data) {
@@ -102,9 +102,9 @@ TEST(JsonDataContainerTest, ContentTypesAndNoBinaryForm) {
         std::string type;
     };
     const Expected cases[] = {
-        {std::make_unique<JsonDataContainerBooleanMessage>(true), kBooleanType},
-        {std::make_unique<JsonDataContainerServiceVersionMessage>(Version(1, 2, 3)), kVersionType},
-        {std::make_unique<JsonDetailedErrorMessage>(5, QX::UniString("x")), kErrorType},
+        {std::make_unique<JsonDataContainerBooleanMessage>(true), BooleanType},
+        {std::make_unique<JsonDataContainerServiceVersionMessage>(Version(1, 2, 3)), VersionType},
+        {std::make_unique<JsonDetailedErrorMessage>(5, QX::UniString("x")), ErrorType},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.type);
@@ -127,19 +127,19 @@ TEST(JsonDataContainerTest, FlagAndVersionEncodeExactlyAndRoundTrip) {
     };
     const Case cases[] = {
         {"true", Make<JsonDataContainerBooleanMessage>(true), Make<JsonDataContainerBooleanMessage>(false),
-         Container(kBooleanType, "true")},
+         Container(BooleanType, "true")},
         {"false", Make<JsonDataContainerBooleanMessage>(false), Make<JsonDataContainerBooleanMessage>(true),
-         Container(kBooleanType, "false")},
+         Container(BooleanType, "false")},
         {"2.1.0", Make<JsonDataContainerServiceVersionMessage>(Version(2, 1, 0)),
          Make<JsonDataContainerServiceVersionMessage>(Version(9, 8, 7)),
-         Container(kVersionType, R"({"major-version":2,"minor-version":1,"patch-version":0})")},
+         Container(VersionType, R"({"major-version":2,"minor-version":1,"patch-version":0})")},
         {"default version", Make<JsonDataContainerServiceVersionMessage>(),
          Make<JsonDataContainerServiceVersionMessage>(Version(9, 8, 7)),
-         Container(kVersionType, R"({"major-version":0,"minor-version":0,"patch-version":0})")},
+         Container(VersionType, R"({"major-version":0,"minor-version":0,"patch-version":0})")},
         {"largest version",
          Make<JsonDataContainerServiceVersionMessage>(Version(4294967295u, 4294967295u, 4294967295u)),
          Make<JsonDataContainerServiceVersionMessage>(Version(9, 8, 7)),
-         Container(kVersionType,
+         Container(VersionType,
                    R"({"major-version":4294967295,"minor-version":4294967295,"patch-version":4294967295})")},
     };
     for (const Case& c : cases) {
@@ -156,13 +156,13 @@ TEST(JsonDataContainerTest, EnvelopeChecksRefuseDocumentsAndChangeNothing) {
     const std::string version = R"({"major-version":1,"minor-version":2,"patch-version":3})";
     const char* objectExpected = "Failed to parse json data container: object expected.";
     const std::string booleanForVersion =
-        "Failed to parse json data container: invalid data content type found: '" + kBooleanType +
-        "' expected: '" + kVersionType + "'.";
+        "Failed to parse json data container: invalid data content type found: '" + BooleanType +
+        "' expected: '" + VersionType + "'.";
     const std::string upperCaseType =
         "application/vnd.kolvenmark.varnhold.generic-service-1.0.SERVICE-VERSION-1.0+json";
     const std::string upperCaseRefused =
         "Failed to parse json data container: invalid data content type found: '" + upperCaseType +
-        "' expected: '" + kVersionType + "'.";
+        "' expected: '" + VersionType + "'.";
     const auto flag = Make<JsonDataContainerBooleanMessage>(true);
     const auto versioned = Make<JsonDataContainerServiceVersionMessage>(Version(9, 8, 7));
     struct Bad {
@@ -172,21 +172,21 @@ TEST(JsonDataContainerTest, EnvelopeChecksRefuseDocumentsAndChangeNothing) {
         std::string cause;  // empty: any cause will do
     };
     const Bad cases[] = {
-        {"array root", flag, "[" + Container(kBooleanType, "false") + "]", objectExpected},
+        {"array root", flag, "[" + Container(BooleanType, "false") + "]", objectExpected},
         {"string root", flag, R"("data")", objectExpected},
         {"number root", versioned, "7", objectExpected},
         {"true root", flag, "true", objectExpected},
         {"false root", versioned, "false", objectExpected},
         // The flag payload would be refused too if it were looked at: the content type is checked first.
-        {"flag container to the version decoder", versioned, Container(kBooleanType, "true"),
+        {"flag container to the version decoder", versioned, Container(BooleanType, "true"),
          booleanForVersion},
         {"content type in other letter case", versioned, Container(upperCaseType, version), upperCaseRefused},
-        {"missing data", versioned, "{\"data-content-type\":\"" + kVersionType + "\"}", ""},
+        {"missing data", versioned, "{\"data-content-type\":\"" + VersionType + "\"}", ""},
         {"missing data content type", versioned, "{\"data\":" + version + "}", ""},
         {"data content type not a string", flag, R"({"data-content-type":1,"data":false})", ""},
         {"duplicate data", flag,
-         "{\"data-content-type\":\"" + kBooleanType + "\",\"data\":false,\"data\":false}", ""},
-        {"not JSON", flag, "{\"data-content-type\":\"" + kBooleanType + "\",\"data\":", ""},
+         "{\"data-content-type\":\"" + BooleanType + "\",\"data\":false,\"data\":false}", ""},
+        {"not JSON", flag, "{\"data-content-type\":\"" + BooleanType + "\",\"data\":", ""},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,13 +207,13 @@ TEST(JsonDataContainerTest, EnvelopeChecksRefuseDocumentsAndChangeNothing) {
 TEST(JsonDataContainerTest, EnvelopeMemberOrderAndExtraMembersDoNotMatter) {
     JsonDataContainerBooleanMessage flag(true);
     Decode(Json(),
-           R"( {"extra": {"data": true}, "data": false, "data-content-type": ")" + kBooleanType + "\" }",
+           R"( {"extra": {"data": true}, "data": false, "data-content-type": ")" + BooleanType + "\" }",
            flag);
     EXPECT_FALSE(flag.GetValue());
     JsonDataContainerServiceVersionMessage version(Version(9, 8, 7));
     Decode(Json(),
            R"({"data":{"patch-version":3,"x":[],"minor-version":2,"major-version":1},"data-content-type":")" +
-               kVersionType + "\",\"other\":null}",
+               VersionType + "\",\"other\":null}",
            version);
     EXPECT_EQ(version.GetValue(), Version(1, 2, 3));
 }
@@ -229,23 +229,23 @@ TEST(JsonDataContainerTest, PayloadsOfTheWrongKindAreRefused) {
         const char* text;
     };
     const Bad cases[] = {
-        {"flag a number", flag, Container(kBooleanType, "1"), "NullReferenceException", "Null reference."},
-        {"flag a string", flag, Container(kBooleanType, R"("x")"), "NullReferenceException",
+        {"flag a number", flag, Container(BooleanType, "1"), "NullReferenceException", "Null reference."},
+        {"flag a string", flag, Container(BooleanType, R"("x")"), "NullReferenceException",
          "Null reference."},
-        {"flag an object", flag, Container(kBooleanType, "{}"), "NullReferenceException", "Null reference."},
-        {"flag null", flag, Container(kBooleanType, "null"), "NullReferenceException", "Null reference."},
-        {"version an array", versioned, Container(kVersionType, "[2,1,0]"), "NullReferenceException",
+        {"flag an object", flag, Container(BooleanType, "{}"), "NullReferenceException", "Null reference."},
+        {"flag null", flag, Container(BooleanType, "null"), "NullReferenceException", "Null reference."},
+        {"version an array", versioned, Container(VersionType, "[2,1,0]"), "NullReferenceException",
          "Null reference."},
-        {"version a string", versioned, Container(kVersionType, R"("2.1.0")"), "NullReferenceException",
+        {"version a string", versioned, Container(VersionType, R"("2.1.0")"), "NullReferenceException",
          "Null reference."},
         {"version without patch", versioned,
-         Container(kVersionType, R"({"major-version":2,"minor-version":1})"), "MessageCodecException",
+         Container(VersionType, R"({"major-version":2,"minor-version":1})"), "MessageCodecException",
          "Failed to decode message."},
         {"version negative", versioned,
-         Container(kVersionType, R"({"major-version":2,"minor-version":-1,"patch-version":0})"),
+         Container(VersionType, R"({"major-version":2,"minor-version":-1,"patch-version":0})"),
          "MessageCodecException", "Failed to decode message."},
         {"version above 32 bits", versioned,
-         Container(kVersionType, R"({"major-version":4294967296,"minor-version":1,"patch-version":0})"),
+         Container(VersionType, R"({"major-version":4294967296,"minor-version":1,"patch-version":0})"),
          "MessageCodecException", "Failed to decode message."},
     };
     for (const Bad& c : cases) {
@@ -276,8 +276,8 @@ TEST(JsonDataContainerTest, DataContentTypeIsTheMessagesOwnJsonContentType) {
         {"binary only", std::make_unique<TimeMessage>(), ""},
         {"plain JSON message", std::make_unique<BooleanMessage>(),
          "application/vnd.kolvenmark.varnhold.boolean+json"},
-        {"flag container", std::make_unique<JsonDataContainerBooleanMessage>(), kBooleanType},
-        {"detailed error", std::make_unique<JsonDetailedErrorMessage>(), kErrorType},
+        {"flag container", std::make_unique<JsonDataContainerBooleanMessage>(), BooleanType},
+        {"detailed error", std::make_unique<JsonDetailedErrorMessage>(), ErrorType},
     };
     for (const Expected& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,7 +305,7 @@ TEST(JsonDataContainerTest, EnvelopeEncoderWritesOnePayloadValue) {
              w.WriteStartArray();
              w.WriteEndArray();
          },
-         Container(kBooleanType, "[]")},
+         Container(BooleanType, "[]")},
         {"no value", &flag, [](JSON::SAJWriter&) {}, ""},
         {"two values", &flag,
          [](JSON::SAJWriter& w) {
@@ -342,31 +342,31 @@ TEST(JsonDetailedErrorTest, EncodesExactlyAndDecodesIntoAFreshMessage) {
     };
     const Case cases[] = {
         {"defaults", JsonDetailedErrorMessage(),
-         Container(kErrorType, R"({"error-message":"","error-code":0})"), "0|"},
+         Container(ErrorType, R"({"error-message":"","error-code":0})"), "0|"},
         {"no details", JsonDetailedErrorMessage(4294967295u, QX::UniString("Not \"found\".")),
-         Container(kErrorType, R"({"error-message":"Not \"found\".","error-code":4294967295})"),
+         Container(ErrorType, R"({"error-message":"Not \"found\".","error-code":4294967295})"),
          "4294967295|Not \"found\"."},
         {"details without payload",
          JsonDetailedErrorMessage(5, QX::UniString(), MakeDetails("", "GenericError", "", Tree())),
-         Container(kErrorType, R"({"error-message":"","error-code":5,)"
-                               R"("details":{"message":"","reason":"GenericError"}})"),
+         Container(ErrorType, R"({"error-message":"","error-code":5,)"
+                              R"("details":{"message":"","reason":"GenericError"}})"),
          "5|||GenericError||<none>"},
         {"payload without content type",
          JsonDetailedErrorMessage(6, QX::UniString("e"), MakeDetails("m", "r", "", object)),
-         Container(kErrorType,
+         Container(ErrorType,
                    R"({"error-message":"e","error-code":6,"details":{"message":"m","reason":"r"}})"),
          "6|e|m|r||<none>"},
         {"content type without payload",
          JsonDetailedErrorMessage(7, QX::UniString("e"),
                                   MakeDetails("m", "r", "application/x-test+json", Tree())),
-         Container(kErrorType,
+         Container(ErrorType,
                    R"({"error-message":"e","error-code":7,"details":{"message":"m","reason":"r"}})"),
          "7|e|m|r||<none>"},
         {"payload with content type",
          JsonDetailedErrorMessage(8, QX::UniString("e"),
                                   MakeDetails("m", "r", "application/x-test+json", object)),
-         Container(kErrorType, R"({"error-message":"e","error-code":8,"details":{"message":"m","reason":"r",)"
-                               R"("data-content-type":"application/x-test+json","data":{"a":1}}})"),
+         Container(ErrorType, R"({"error-message":"e","error-code":8,"details":{"message":"m","reason":"r",)"
+                              R"("data-content-type":"application/x-test+json","data":{"a":1}}})"),
          R"(8|e|m|r|application/x-test+json|{"a":1})"},
     };
     for (const Case& c : cases) {
@@ -397,10 +397,10 @@ TEST(JsonDetailedErrorTest, PayloadTreesOfEveryKindTravelUnchanged) {
                                                MakeDetails("m", "r", "application/x-test+json", tree));
         const std::string json = Encode(Json(), message);
         EXPECT_EQ(json,
-                  Container(kErrorType, R"({"error-message":"e","error-code":1,"details":{"message":"m",)"
-                                        R"("reason":"r","data-content-type":"application/x-test+json",)"
-                                        R"("data":)" +
-                                            std::string(text) + "}}"));
+                  Container(ErrorType, R"({"error-message":"e","error-code":1,"details":{"message":"m",)"
+                                       R"("reason":"r","data-content-type":"application/x-test+json",)"
+                                       R"("data":)" +
+                                           std::string(text) + "}}"));
         JsonDetailedErrorMessage decoded;
         Decode(Json(), json, decoded);
         ASSERT_TRUE(decoded.HasDetails());
@@ -415,14 +415,14 @@ TEST(JsonDetailedErrorTest, DecodingWithoutDetailsClearsTheTargetsDetails) {
     const Tree data = ParseTree("[1]");
     JsonDetailedErrorMessage target = StaleError(data);
     ASSERT_EQ(data.GetCount(), 2u);
-    Decode(Json(), Container(kErrorType, R"({"error-message":"new","error-code":2})"), target);
+    Decode(Json(), Container(ErrorType, R"({"error-message":"new","error-code":2})"), target);
     EXPECT_EQ(Describe(target), "2|new");
     EXPECT_FALSE(target.HasDetails());
     EXPECT_EQ(data.GetCount(), 1u) << "the old payload is released";
 
     Decode(
         Json(),
-        Container(kErrorType, R"({"error-message":"","error-code":3,"details":{"message":"","reason":"R"}})"),
+        Container(ErrorType, R"({"error-message":"","error-code":3,"details":{"message":"","reason":"R"}})"),
         target);
     EXPECT_EQ(Describe(target), "3|||R||<none>");
 }
@@ -464,7 +464,7 @@ TEST(JsonDetailedErrorTest, RefusedDocumentsChangeNothing) {
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);
         JsonDetailedErrorMessage target = StaleError(data);
-        const Failure failure = Catch([&] { Decode(Json(), Container(kErrorType, c.payload), target); });
+        const Failure failure = Catch([&] { Decode(Json(), Container(ErrorType, c.payload), target); });
         EXPECT_EQ(failure.name, c.exception);
         EXPECT_EQ(failure.message, c.text);
         if (failure.name == "MessageCodecException") {

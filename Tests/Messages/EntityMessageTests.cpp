@@ -29,7 +29,6 @@ using DescriptionListMessage = EntityListMessage<Description, Message>;
 using Names = NameListMessage::List;
 using Descriptions = DescriptionListMessage::List;
 
-
 // A target of each class that already holds a value, so that a decode must replace it and a failure must
 // visibly keep it.
 Factory Stale(const Message& like) {
@@ -43,7 +42,7 @@ Factory Stale(const Message& like) {
     return Make<DescriptionListMessage>(Descriptions{Description(Name("old"), Version(9, 8, 7))});
 }
 
-const std::string kText = "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80";  // non-ASCII, 1 to 4 byte forms
+const std::string Text = "h\xC3\xA9llo \xE2\x82\xAC \xF0\x9F\x98\x80";  // non-ASCII, 1 to 4 byte forms
 
 std::string BinaryName(const std::string& name) {
     const std::string size = Hex("000000") + static_cast<char>(name.size());
@@ -69,30 +68,30 @@ std::vector<Case> Cases() {
         R"({"major-version":4294967295,"minor-version":4294967295,"patch-version":4294967295})";
     const std::string v123 = R"({"major-version":1,"minor-version":2,"patch-version":3})";
     const std::string d1 = R"({"service-name":{"service-name":"a"},"service-version":)" + v123 + "}";
-    const std::string d2 = "{\"service-name\":" + JsonName(kText) + ",\"service-version\":" + maxJson + "}";
+    const std::string d2 = "{\"service-name\":" + JsonName(Text) + ",\"service-version\":" + maxJson + "}";
     const std::string d3 = R"({"service-name":{"service-name":""},"service-version":)"
                            R"({"major-version":0,"minor-version":0,"patch-version":0}})";
     return {
         {"empty name", Make<NameMessage>(Name()), Hex("00000000"), R"({"service-name":""})"},
         {"name", Make<NameMessage>(Name("a")), Hex("00000001") + "a", R"({"service-name":"a"})"},
-        {"non-ASCII name", Make<NameMessage>(Name(kText.c_str())), BinaryName(kText), JsonName(kText)},
+        {"non-ASCII name", Make<NameMessage>(Name(Text.c_str())), BinaryName(Text), JsonName(Text)},
         {"default version", Make<VersionMessage>(), Hex("00000000 00000000 00000000"),
          R"({"major-version":0,"minor-version":0,"patch-version":0})"},
         {"version", Make<VersionMessage>(Version(1, 2, 3)), Hex("00000001 00000002 00000003"), v123},
         {"largest version", Make<VersionMessage>(max), maxBinary, maxJson},
         {"description", Make<DescriptionMessage>(Description(Name("a"), Version(1, 2, 3))),
          Hex("00000001") + "a" + Hex("00000001 00000002 00000003"), d1},
-        {"non-ASCII largest description", Make<DescriptionMessage>(Description(Name(kText.c_str()), max)),
-         BinaryName(kText) + maxBinary, d2},
+        {"non-ASCII largest description", Make<DescriptionMessage>(Description(Name(Text.c_str()), max)),
+         BinaryName(Text) + maxBinary, d2},
         {"empty name list", Make<NameListMessage>(Names()), Hex("00000000"), "[]"},
-        {"name list", Make<NameListMessage>(Names{Name("a"), Name(), Name(kText.c_str())}),
-         Hex("00000003 00000001") + "a" + Hex("00000000") + BinaryName(kText),
-         "[" + JsonName("a") + "," + JsonName("") + "," + JsonName(kText) + "]"},
+        {"name list", Make<NameListMessage>(Names{Name("a"), Name(), Name(Text.c_str())}),
+         Hex("00000003 00000001") + "a" + Hex("00000000") + BinaryName(Text),
+         "[" + JsonName("a") + "," + JsonName("") + "," + JsonName(Text) + "]"},
         {"empty description list", Make<DescriptionListMessage>(Descriptions()), Hex("00000000"), "[]"},
         {"description list",
          Make<DescriptionListMessage>(Descriptions{Description(Name("a"), Version(1, 2, 3)),
-                                                   Description(Name(kText.c_str()), max), Description()}),
-         Hex("00000003 00000001") + "a" + Hex("00000001 00000002 00000003") + BinaryName(kText) + maxBinary +
+                                                   Description(Name(Text.c_str()), max), Description()}),
+         Hex("00000003 00000001") + "a" + Hex("00000001 00000002 00000003") + BinaryName(Text) + maxBinary +
              Hex("00000000 00000000 00000000 00000000"),
          "[" + d1 + "," + d2 + "," + d3 + "]"},
     };

@@ -19,7 +19,8 @@ using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
 namespace {
 
 Ticket MakeTicket(std::string_view bytes) {
-    return Ticket(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned int>(bytes.size()));
+    return Ticket(reinterpret_cast<const unsigned char*>(bytes.data()),
+                  static_cast<unsigned int>(bytes.size()));
 }
 
 AuthenticationRequestMessage Request(const char* username, std::string_view ticket) {
@@ -39,7 +40,8 @@ TEST(ErrorMessageTest, EncodesExactlyAndRoundTrips) {
     };
     const Case cases[] = {
         {ErrorMessage(), Hex("00000000 00000000"), R"({"error-message":"","error-code":0})"},
-        {ErrorMessage(5, QX::UniString()), Hex("00000005 00000000"), R"({"error-message":"","error-code":5})"},
+        {ErrorMessage(5, QX::UniString()), Hex("00000005 00000000"),
+         R"({"error-message":"","error-code":5})"},
         {ErrorMessage(4294967295u, QX::UniString("Not found.")), Hex("FFFFFFFF 0000000A") + "Not found.",
          R"({"error-message":"Not found.","error-code":4294967295})"},
     };
@@ -70,8 +72,10 @@ TEST(ErrorMessageTest, JsonMemberOrderDoesNotMatterAndFailuresChangeNothing) {
     };
     const Bad cases[] = {
         {R"({"error-code": 1})", "MessageCodecException", "Failed to decode error message."},
-        {R"({"error-message": "x", "error-code": "1"})", "MessageCodecException", "Failed to decode error message."},
-        {R"({"error-message": "x", "error-code": -1})", "MessageCodecException", "Failed to decode error message."},
+        {R"({"error-message": "x", "error-code": "1"})", "MessageCodecException",
+         "Failed to decode error message."},
+        {R"({"error-message": "x", "error-code": -1})", "MessageCodecException",
+         "Failed to decode error message."},
         {R"([1])", "NullReferenceException", "Null reference."},
     };
     for (const Bad& c : cases) {
@@ -93,10 +97,14 @@ TEST(AuthenticationMessageTest, ConstructorsAndSettersCheckTheirValues) {
         const char* text;
     };
     const Case cases[] = {
-        {[] { AuthenticationRequestMessage(QX::UniString(), MakeTicket("t")); }, "Invalid username: username is empty."},
-        {[] { AuthenticationRequestMessage(QX::UniString(), Ticket()); }, "Invalid username: username is empty."},
-        {[] { AuthenticationRequestMessage(QX::UniString("u"), Ticket()); }, "Invalid ticket: ticket is empty."},
-        {[] { AuthenticationRequestMessage().SetUsername(QX::UniString()); }, "Invalid username: username is empty."},
+        {[] { AuthenticationRequestMessage(QX::UniString(), MakeTicket("t")); },
+         "Invalid username: username is empty."},
+        {[] { AuthenticationRequestMessage(QX::UniString(), Ticket()); },
+         "Invalid username: username is empty."},
+        {[] { AuthenticationRequestMessage(QX::UniString("u"), Ticket()); },
+         "Invalid ticket: ticket is empty."},
+        {[] { AuthenticationRequestMessage().SetUsername(QX::UniString()); },
+         "Invalid username: username is empty."},
         {[] { AuthenticationRequestMessage().SetTicket(Ticket()); }, "Invalid ticket: ticket is empty."},
         {[] { AuthenticationResultMessage(QX::UniString()); }, "Invalid user id: id is empty."},
         {[] { AuthenticationResultMessage().SetUserId(QX::UniString()); }, "Invalid user id: id is empty."},
@@ -181,8 +189,10 @@ TEST(AuthenticationMessageTest, RequestEncodesExactlyAndRoundTrips) {
         Decode(*codec, Encode(*codec, request), decoded);
         EXPECT_EQ(decoded, request);
     }
-    EXPECT_EQ(Binary().GetContentType(request), "application/vnd.kolvenmark.varnhold.authentication-request+binary");
-    EXPECT_EQ(Json().GetContentType(request), "application/vnd.kolvenmark.varnhold.authentication-request+json");
+    EXPECT_EQ(Binary().GetContentType(request),
+              "application/vnd.kolvenmark.varnhold.authentication-request+binary");
+    EXPECT_EQ(Json().GetContentType(request),
+              "application/vnd.kolvenmark.varnhold.authentication-request+json");
 }
 
 TEST(AuthenticationMessageTest, BinaryEmptyTicketIsStoredAsItArrives) {
@@ -278,6 +288,8 @@ TEST(AuthenticationMessageTest, ResultRoundTripsAndRefusesBadDocuments) {
     EXPECT_EQ(failure.message, "Failed to decode authentication result message.");
     EXPECT_FALSE(failure.cause.empty());
     EXPECT_EQ(target.GetUserId(), "kept");
-    EXPECT_EQ(Binary().GetContentType(result), "application/vnd.kolvenmark.varnhold.authentication-result+binary");
-    EXPECT_EQ(Json().GetContentType(result), "application/vnd.kolvenmark.varnhold.authentication-result+json");
+    EXPECT_EQ(Binary().GetContentType(result),
+              "application/vnd.kolvenmark.varnhold.authentication-result+binary");
+    EXPECT_EQ(Json().GetContentType(result),
+              "application/vnd.kolvenmark.varnhold.authentication-result+json");
 }

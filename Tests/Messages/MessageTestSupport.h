@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <string_view>
+#include <typeinfo>
 
 #include "Support/Catch.h"
 #include "Support/Hex.h"
@@ -26,12 +26,14 @@ namespace MessageTest {
 namespace Messages = Varnhold::Server::Communication::Messages;
 
 inline const Messages::MessageCodec& Binary() {
-    static const auto codec = Messages::MessageCodecFactory::CreateCodec(Messages::BinaryMessageFormat::GetInstance());
+    static const auto codec =
+        Messages::MessageCodecFactory::CreateCodec(Messages::BinaryMessageFormat::GetInstance());
     return *codec;
 }
 
 inline const Messages::MessageCodec& Json() {
-    static const auto codec = Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance());
+    static const auto codec =
+        Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance());
     return *codec;
 }
 

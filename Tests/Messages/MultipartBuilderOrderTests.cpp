@@ -75,8 +75,8 @@ std::vector<std::string> Describe(const MultipartMessage& message) {
     return parts;
 }
 
-const std::string kBooleanBinary = "application/vnd.kolvenmark.varnhold.boolean+binary";
-const std::string kStringBinary = "application/vnd.kolvenmark.varnhold.string+binary";
+const std::string BooleanBinary = "application/vnd.kolvenmark.varnhold.boolean+binary";
+const std::string StringBinary = "application/vnd.kolvenmark.varnhold.string+binary";
 
 }  // namespace
 
@@ -86,9 +86,8 @@ TEST(MultipartBuilderOrderTest, EncodesIntoThePartThroughTheCountedChannelOverlo
     builder.AppendMessage(BooleanMessage(true)).AppendMessage(StringMessage(QX::UniString("x")));
     EXPECT_EQ(codec.calls, (Calls{"GetContentType", "Encode(counted channel)", "GetContentType",
                                   "Encode(counted channel)"}));
-    EXPECT_EQ(Describe(builder.Build()),
-              (std::vector<std::string>{kBooleanBinary + "=" + Hex("01"),
-                                        kStringBinary + "=" + Hex("00000001 78")}));
+    EXPECT_EQ(Describe(builder.Build()), (std::vector<std::string>{BooleanBinary + "=" + Hex("01"),
+                                                                   StringBinary + "=" + Hex("00000001 78")}));
 }
 
 TEST(MultipartBuilderOrderTest, AnEmptyContentTypeIsRefusedBeforeAnythingIsEncoded) {
@@ -102,7 +101,7 @@ TEST(MultipartBuilderOrderTest, AnEmptyContentTypeIsRefusedBeforeAnythingIsEncod
     EXPECT_EQ(failure.message, "Invalid content type: type is empty.");
     EXPECT_EQ(failure.code, -50);
     EXPECT_EQ(codec.calls, Calls{"GetContentType"});
-    EXPECT_EQ(Describe(builder.Build()), std::vector<std::string>{kBooleanBinary + "=" + Hex("01")});
+    EXPECT_EQ(Describe(builder.Build()), std::vector<std::string>{BooleanBinary + "=" + Hex("01")});
 }
 
 TEST(MultipartBuilderOrderTest, AFailedEncodingLeavesTheBuilderAsItWas) {
@@ -118,7 +117,7 @@ TEST(MultipartBuilderOrderTest, AFailedEncodingLeavesTheBuilderAsItWas) {
     codec.failEncode = false;
     builder.AppendMessage(BooleanMessage(false));
     EXPECT_EQ(Describe(builder.Build()),
-              (std::vector<std::string>{kBooleanBinary + "=" + Hex("01"), kBooleanBinary + "=" + Hex("00")}));
+              (std::vector<std::string>{BooleanBinary + "=" + Hex("01"), BooleanBinary + "=" + Hex("00")}));
 }
 
 TEST(MultipartBuilderOrderTest, TheDecoderReadsThePartThroughTheCountedChannelOverload) {

@@ -19,8 +19,8 @@ TEST(MultipartMessageBuilderTest, EncodesEachMessageIntoATaggedPart) {
     const StringMessage text(QX::UniString("x"));
     const MultipartMessage built = builder.AppendMessage(flag).AppendMessage(text).Build();
     EXPECT_EQ(Describe(built.GetParts()),
-              (std::vector<std::string>{std::string(kBooleanBinary) + "=" + Hex("01"),
-                                        std::string(kStringBinary) + "=" + Hex("00000001 78")}));
+              (std::vector<std::string>{std::string(BooleanBinary) + "=" + Hex("01"),
+                                        std::string(StringBinary) + "=" + Hex("00000001 78")}));
     ASSERT_EQ(built.GetParts().GetSize(), 2u);
     EXPECT_EQ(ToText(built.GetParts()[0]->GetContent()), Encode(Binary(), flag));
     EXPECT_EQ(ToText(built.GetParts()[1]->GetContent()), Encode(Binary(), text));

@@ -19,7 +19,7 @@ MultipartMessage Target() {
     return MultipartMessage(Parts{Part("old/part", "old")});
 }
 
-const std::vector<std::string> kTargetParts = {"old/part=old"};
+const std::vector<std::string> TargetParts = {"old/part=old"};
 
 }  // namespace
 
@@ -91,8 +91,7 @@ TEST(MultipartMessageCodecTest, JsonDecoderRefusesBadDocuments) {
         {"not well formed", R"({"parts":[)", "MessageCodecException", decodeFailure, true},
         {"no parts", "{}", "MessageCodecException", decodeFailure, true},
         {"parts not an array", R"({"parts":{}})", "MessageCodecException", decodeFailure, true},
-        {"no content", R"({"parts":[{"content-type":"a/b"}]})", "MessageCodecException", decodeFailure,
-         true},
+        {"no content", R"({"parts":[{"content-type":"a/b"}]})", "MessageCodecException", decodeFailure, true},
         {"content not text", R"({"parts":[{"content-type":"a/b","content":1}]})", "MessageCodecException",
          decodeFailure, true},
         {"content not Base64", R"({"parts":[{"content-type":"a/b","content":"YW*j"}]})",
@@ -103,7 +102,7 @@ TEST(MultipartMessageCodecTest, JsonDecoderRefusesBadDocuments) {
          R"({"parts":[{"content-type":"a/b","content":""},{"content-type":"a/b","content":"!"}]})",
          "MessageCodecException", decodeFailure, true},
         {"empty content type", R"({"parts":[{"content-type":"","content":""}]})", "IllegalArgumentException",
-         kEmptyType, false},
+         EmptyType, false},
         {"array root", "[]", "NullReferenceException", "Null reference.", false},
         {"string root", R"("parts")", "NullReferenceException", "Null reference.", false},
         {"part not an object", R"({"parts":[{"content-type":"a/b","content":""},1]})",
@@ -125,7 +124,7 @@ TEST(MultipartMessageCodecTest, JsonDecoderRefusesBadDocuments) {
         EXPECT_EQ(!failure.cause.empty(), c.cause) << failure.cause;
         ASSERT_EQ(target.GetParts().GetSize(), 1u);
         EXPECT_EQ(target.GetParts()[0].Get(), held.Get());
-        EXPECT_EQ(Describe(target.GetParts()), kTargetParts);
+        EXPECT_EQ(Describe(target.GetParts()), TargetParts);
     }
 }
 
@@ -137,7 +136,7 @@ TEST(MultipartMessageCodecTest, BinaryDecoderRefusesBadInput) {
         const char* text;  // nullptr: the text is the channel's own
     };
     const Bad cases[] = {
-        {"empty content type", Hex("00000001 00000000 00000000"), "IllegalArgumentException", kEmptyType},
+        {"empty content type", Hex("00000001 00000000 00000000"), "IllegalArgumentException", EmptyType},
         {"content type not UTF-8", Hex("00000001 00000002 C328 00000000"), "IOException", nullptr},
         {"count FFFFFFFF", Hex("FFFFFFFF 00000003 612F62 00000000"), "IOException", nullptr},
         {"count 80000000", Hex("80000000 00000003 612F62 00000001 61"), "IOException", nullptr},
@@ -155,7 +154,7 @@ TEST(MultipartMessageCodecTest, BinaryDecoderRefusesBadInput) {
         if (c.text != nullptr) {
             EXPECT_EQ(failure.message, c.text);
         }
-        EXPECT_EQ(Describe(target.GetParts()), kTargetParts);
+        EXPECT_EQ(Describe(target.GetParts()), TargetParts);
     }
 }
 
@@ -169,6 +168,6 @@ TEST(MultipartMessageCodecTest, EveryTruncatedBinaryEncodingFailsAndChangesNothi
             Catch([&] { Decode(Binary(), std::string_view(bytes).substr(0, cut), target); });
         EXPECT_EQ(failure.name, "IOException");
         EXPECT_EQ(failure.code, -7003);
-        EXPECT_EQ(Describe(target.GetParts()), kTargetParts);
+        EXPECT_EQ(Describe(target.GetParts()), TargetParts);
     }
 }

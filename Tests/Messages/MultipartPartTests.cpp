@@ -12,14 +12,14 @@ using namespace MultipartTest;
 using namespace Varnhold::Server::Communication::Messages;
 
 TEST(MultipartPartTest, RefusesAnEmptyContentType) {
-    ExpectFailure(Catch([] { MultipartPart part{QX::UniString()}; }), "IllegalArgumentException", kEmptyType,
+    ExpectFailure(Catch([] { MultipartPart part{QX::UniString()}; }), "IllegalArgumentException", EmptyType,
                   -50);
     ExpectFailure(Catch([] { MultipartPart part(QX::UniString(), ToBytes("abc")); }),
-                  "IllegalArgumentException", kEmptyType, -50);
+                  "IllegalArgumentException", EmptyType, -50);
 
     MultipartPart part(QX::UniString("a/b"), ToBytes("abc"));
-    ExpectFailure(Catch([&] { part.SetContentType(QX::UniString()); }), "IllegalArgumentException",
-                  kEmptyType, -50);
+    ExpectFailure(Catch([&] { part.SetContentType(QX::UniString()); }), "IllegalArgumentException", EmptyType,
+                  -50);
     EXPECT_EQ(part.GetContentType().ToStdString(), "a/b");
     EXPECT_EQ(ToText(part.GetContent()), "abc");
 

@@ -33,9 +33,9 @@ using PartRef = QX::Ref<MultipartPart, QX::Counter>;
 using Parts = MultipartMessage::Parts;
 using Targets = QX::PagedArray<Message*, 8>;
 
-inline constexpr const char* kBooleanBinary = "application/vnd.kolvenmark.varnhold.boolean+binary";
-inline constexpr const char* kStringBinary = "application/vnd.kolvenmark.varnhold.string+binary";
-inline constexpr const char* kEmptyType = "Invalid content type: type is empty.";
+inline constexpr const char* BooleanBinary = "application/vnd.kolvenmark.varnhold.boolean+binary";
+inline constexpr const char* StringBinary = "application/vnd.kolvenmark.varnhold.string+binary";
+inline constexpr const char* EmptyType = "Invalid content type: type is empty.";
 
 inline PartRef Part(const char* contentType, std::string_view content) {
     return QX::MakeRef<MultipartPart, QX::Counter>(QX::UniString(contentType), ToBytes(content));
@@ -56,9 +56,8 @@ inline MessageCodec& JsonCodec() {
 inline std::vector<std::string> Describe(const Parts& parts) {
     std::vector<std::string> description;
     for (const PartRef& part : parts) {
-        description.push_back(part.IsNull()
-                                  ? "null"
-                                  : part->GetContentType().ToStdString() + "=" + ToText(part->GetContent()));
+        description.push_back(
+            part.IsNull() ? "null" : part->GetContentType().ToStdString() + "=" + ToText(part->GetContent()));
     }
     return description;
 }

@@ -36,7 +36,7 @@ struct Row {
     const char* className;
 };
 
-const Row kRows[] = {
+const Row Rows[] = {
 #define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) {&typeid(Class), Format##MessageFormat::Id, #Class},
 #define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)                     \
     {&typeid(Template<::Communication::Entity, Message>), Format##MessageFormat::Id, \
@@ -57,7 +57,7 @@ struct ContentTypeFact {
     const char* format;
 };
 
-const ContentTypeFact kContentTypes[] = {
+const ContentTypeFact ContentTypes[] = {
     {"application/vnd.kolvenmark.varnhold.boolean+binary", &typeid(BooleanMessage), "binary"},
     {"application/vnd.kolvenmark.varnhold.boolean+json", &typeid(BooleanMessage), "json"},
     {"application/vnd.kolvenmark.varnhold.boolean-list+binary", &typeid(BooleanListMessage), "binary"},
@@ -115,7 +115,7 @@ const ContentTypeFact kContentTypes[] = {
 };
 
 const ContentTypeFact* FindFact(const Row& row) {
-    for (const ContentTypeFact& fact : kContentTypes) {
+    for (const ContentTypeFact& fact : ContentTypes) {
         if (*fact.type == *row.type && std::string_view(fact.format) == row.format) {
             return &fact;
         }
@@ -129,23 +129,23 @@ TEST(RegistrationTest, TheSystemHasItsStatedTotals) {
     std::set<std::string> classes;
     std::set<std::pair<std::string, std::string>> pairs;
     std::size_t binaryPairs = 0;
-    for (const Row& row : kRows) {
+    for (const Row& row : Rows) {
         classes.insert(row.type->name());
         EXPECT_TRUE(pairs.emplace(row.type->name(), row.format).second) << row.className << " " << row.format;
         binaryPairs += std::string_view(row.format) == "binary" ? 1 : 0;
     }
     EXPECT_EQ(classes.size(), 19u);
     EXPECT_EQ(pairs.size(), 33u);
-    EXPECT_EQ(3 * std::size(kRows), 99u);
+    EXPECT_EQ(3 * std::size(Rows), 99u);
     EXPECT_EQ(3 * binaryPairs, 48u);
-    EXPECT_EQ(3 * (std::size(kRows) - binaryPairs), 51u);
-    EXPECT_EQ(std::size(kContentTypes), 33u);
+    EXPECT_EQ(3 * (std::size(Rows) - binaryPairs), 51u);
+    EXPECT_EQ(std::size(ContentTypes), 33u);
 }
 
 TEST(RegistrationTest, EveryPairHasItsThreeExtensionsAndContentType) {
     auto& manager = Varnhold::Common::ExtensionManager::GetInstance();
     std::size_t registrations = 0;
-    for (const Row& row : kRows) {
+    for (const Row& row : Rows) {
         SCOPED_TRACE(std::string(row.className) + " " + row.format);
         const auto contentType = manager.GetExtension(
             *row.type,
@@ -166,7 +166,7 @@ TEST(RegistrationTest, EveryPairHasItsThreeExtensionsAndContentType) {
         EXPECT_EQ(typeExtension->GetContentTypeView(), typeExtension->GetContentType().ToStringView());
         registrations += 3;
     }
-    EXPECT_EQ(registrations, 3 * std::size(kContentTypes));
+    EXPECT_EQ(registrations, 3 * std::size(ContentTypes));
 }
 
 TEST(RegistrationTest, EveryPairIsInTheCatalogueInTheOrderOfTheList) {
@@ -174,16 +174,16 @@ TEST(RegistrationTest, EveryPairIsInTheCatalogueInTheOrderOfTheList) {
     // program registers some) come among them only where their libraries loaded.
     std::vector<const MessageCatalogue::Entry*> library;
     for (const MessageCatalogue::Entry* entry : MessageCatalogue::GetEntries()) {
-        const bool listed = std::any_of(std::begin(kRows), std::end(kRows), [&](const Row& row) {
+        const bool listed = std::any_of(std::begin(Rows), std::end(Rows), [&](const Row& row) {
             return *row.type == entry->GetType() && entry->GetFormat().GetId() == row.format;
         });
         if (listed) {
             library.push_back(entry);
         }
     }
-    ASSERT_EQ(library.size(), std::size(kRows));
+    ASSERT_EQ(library.size(), std::size(Rows));
     for (std::size_t i = 0; i < library.size(); ++i) {
-        const Row& row = kRows[i];
+        const Row& row = Rows[i];
         SCOPED_TRACE(std::string(row.className) + " " + row.format);
         EXPECT_EQ(library[i]->GetType(), *row.type);
         EXPECT_EQ(library[i]->GetFormat().GetId(), row.format);

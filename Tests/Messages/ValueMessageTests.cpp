@@ -34,22 +34,27 @@ std::vector<Case> Cases() {
     return {
         {"false", Make<BooleanMessage>(false), Make<BooleanMessage>(), Hex("00"), R"({"value":false})"},
         {"true", Make<BooleanMessage>(true), Make<BooleanMessage>(), Hex("01"), R"({"value":true})"},
-        {"u32 0", Make<UnsignedInteger32Message>(0u), Make<UnsignedInteger32Message>(), Hex("00000000"), R"({"value":0})"},
-        {"u32 1", Make<UnsignedInteger32Message>(1u), Make<UnsignedInteger32Message>(), Hex("00000001"), R"({"value":1})"},
-        {"u32 max", Make<UnsignedInteger32Message>(4294967295u), Make<UnsignedInteger32Message>(), Hex("FFFFFFFF"),
-         R"({"value":4294967295})"},
+        {"u32 0", Make<UnsignedInteger32Message>(0u), Make<UnsignedInteger32Message>(), Hex("00000000"),
+         R"({"value":0})"},
+        {"u32 1", Make<UnsignedInteger32Message>(1u), Make<UnsignedInteger32Message>(), Hex("00000001"),
+         R"({"value":1})"},
+        {"u32 max", Make<UnsignedInteger32Message>(4294967295u), Make<UnsignedInteger32Message>(),
+         Hex("FFFFFFFF"), R"({"value":4294967295})"},
         {"u64 2^63", Make<UnsignedInteger64Message>(std::uint64_t(1) << 63), Make<UnsignedInteger64Message>(),
          Hex("8000000000000000"), R"({"value":9223372036854775808})"},
         {"u64 max", Make<UnsignedInteger64Message>(std::numeric_limits<std::uint64_t>::max()),
          Make<UnsignedInteger64Message>(), Hex("FFFFFFFFFFFFFFFF"), R"({"value":18446744073709551615})"},
         {"time -1", Make<TimeMessage>(-1), Make<TimeMessage>(), Hex("FFFFFFFF"), ""},
-        {"time min", Make<TimeMessage>(std::numeric_limits<int>::min()), Make<TimeMessage>(), Hex("80000000"), ""},
-        {"empty string", Make<StringMessage>(QX::UniString()), Make<StringMessage>(), Hex("00000000"), R"({"value":""})"},
+        {"time min", Make<TimeMessage>(std::numeric_limits<int>::min()), Make<TimeMessage>(), Hex("80000000"),
+         ""},
+        {"empty string", Make<StringMessage>(QX::UniString()), Make<StringMessage>(), Hex("00000000"),
+         R"({"value":""})"},
         {"text", Make<StringMessage>(text), Make<StringMessage>(), Hex("0000000F") + text.ToStdString(),
          "{\"value\":\"" + text.ToStdString() + "\"}"},
-        {"escapes", Make<StringMessage>(QX::UniString("a\"b\\c\n")), Make<StringMessage>(), Hex("00000006") + "a\"b\\c\n",
-         R"({"value":"a\"b\\c\n"})"},
-        {"empty list", Make<BooleanListMessage>(Flags()), Make<BooleanListMessage>(), Hex("00000000"), R"({"value":[]})"},
+        {"escapes", Make<StringMessage>(QX::UniString("a\"b\\c\n")), Make<StringMessage>(),
+         Hex("00000006") + "a\"b\\c\n", R"({"value":"a\"b\\c\n"})"},
+        {"empty list", Make<BooleanListMessage>(Flags()), Make<BooleanListMessage>(), Hex("00000000"),
+         R"({"value":[]})"},
         {"three flags", Make<BooleanListMessage>(Flags{true, false, true}), Make<BooleanListMessage>(),
          Hex("00000003 01 00 01"), R"({"value":[true,false,true]})"},
     };
@@ -126,7 +131,8 @@ TEST(ValueMessageTest, TimeHasNoJsonForm) {
     EXPECT_EQ(Catch([&] { Decode(Json(), "{\"value\":1}", message); }).message,
               "Failed to decode message: '" + name + "': message decoder extension is not found.");
     EXPECT_EQ(Catch([&] { Json().GetContentType(message); }).message,
-              "Failed to get content type of message: '" + name + "': message content type extension is not found.");
+              "Failed to get content type of message: '" + name +
+                  "': message content type extension is not found.");
     EXPECT_EQ(message.GetValue(), 5);
 }
 
@@ -155,10 +161,12 @@ TEST(ValueMessageTest, HostileCountsFailAtTheEndOfInput) {
     for (const char* count : {"FFFFFFFF", "FFFFFFFE", "80000000"}) {
         SCOPED_TRACE(count);
         BooleanListMessage list(Flags{true});
-        EXPECT_EQ(Catch([&] { Decode(Binary(), Hex(std::string(count) + "01 00"), list); }).name, "IOException");
+        EXPECT_EQ(Catch([&] { Decode(Binary(), Hex(std::string(count) + "01 00"), list); }).name,
+                  "IOException");
         EXPECT_EQ(list.GetValue(), (Flags{true}));
         StringMessage text(QX::UniString("kept"));
-        EXPECT_EQ(Catch([&] { Decode(Binary(), Hex(std::string(count) + "61 62"), text); }).name, "IOException");
+        EXPECT_EQ(Catch([&] { Decode(Binary(), Hex(std::string(count) + "61 62"), text); }).name,
+                  "IOException");
         EXPECT_EQ(text.GetValue(), "kept");
     }
 }
@@ -173,8 +181,10 @@ TEST(ValueMessageTest, JsonDecodersRefuseBadDocuments) {
     };
     const Bad cases[] = {
         {"control", Make<BooleanMessage>(true), R"({"value":false,"other":1})", "", ""},
-        {"not JSON", Make<BooleanMessage>(true), "{value:", "MessageCodecException", "Failed to decode boolean message."},
-        {"empty object", Make<BooleanMessage>(true), "{}", "MessageCodecException", "Failed to decode boolean message."},
+        {"not JSON", Make<BooleanMessage>(true), "{value:", "MessageCodecException",
+         "Failed to decode boolean message."},
+        {"empty object", Make<BooleanMessage>(true), "{}", "MessageCodecException",
+         "Failed to decode boolean message."},
         {"wrong kind", Make<BooleanMessage>(true), R"({"value":1})", "MessageCodecException",
          "Failed to decode boolean message."},
         {"array root", Make<BooleanMessage>(true), "[true]", "NullReferenceException", "Null reference."},
@@ -189,18 +199,18 @@ TEST(ValueMessageTest, JsonDecodersRefuseBadDocuments) {
          "Failed to decode unsigned integer 32 message."},
         {"u32 exponent", Make<UnsignedInteger32Message>(3u), R"({"value":1e2})", "MessageCodecException",
          "Failed to decode unsigned integer 32 message."},
-        {"u64 2^64", Make<UnsignedInteger64Message>(3ull), R"({"value":18446744073709551616})", "MessageCodecException",
-         "Failed to decode unsigned integer 64 message."},
+        {"u64 2^64", Make<UnsignedInteger64Message>(3ull), R"({"value":18446744073709551616})",
+         "MessageCodecException", "Failed to decode unsigned integer 64 message."},
         {"u64 negative", Make<UnsignedInteger64Message>(3ull), R"({"value":-5})", "MessageCodecException",
          "Failed to decode unsigned integer 64 message."},
-        {"string number", Make<StringMessage>(QX::UniString("kept")), R"({"value":5})", "MessageCodecException",
-         "Failed to decode string message."},
-        {"list not array", Make<BooleanListMessage>(Flags{true}), R"({"value":true})", "MessageCodecException",
-         "Failed to decode boolean list message."},
-        {"list element", Make<BooleanListMessage>(Flags{true}), R"({"value":[true,1]})", "NullReferenceException",
-         "Null reference."},
-        {"duplicate member", Make<BooleanMessage>(true), R"({"value":false,"value":true})", "MessageCodecException",
-         "Failed to decode boolean message."},
+        {"string number", Make<StringMessage>(QX::UniString("kept")), R"({"value":5})",
+         "MessageCodecException", "Failed to decode string message."},
+        {"list not array", Make<BooleanListMessage>(Flags{true}), R"({"value":true})",
+         "MessageCodecException", "Failed to decode boolean list message."},
+        {"list element", Make<BooleanListMessage>(Flags{true}), R"({"value":[true,1]})",
+         "NullReferenceException", "Null reference."},
+        {"duplicate member", Make<BooleanMessage>(true), R"({"value":false,"value":true})",
+         "MessageCodecException", "Failed to decode boolean message."},
     };
     for (const Bad& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,14 +11,14 @@
 #include <thread>
 #include <vector>
 
+#include "ShortReadChannel.h"
+#include "TestSupport.h"
 #include "varnhold-messages/QX/FileIBinaryChannel.h"
 #include "varnhold-messages/QX/FileOBinaryChannel.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
-#include "ShortReadChannel.h"
-#include "TestSupport.h"
 
 namespace {
 

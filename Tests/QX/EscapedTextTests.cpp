@@ -26,10 +26,10 @@ std::string Repeat(const std::string& piece, std::size_t count) {
     return text;
 }
 
-const std::string kLimitA(MaxEscapedTextLength, 'a');
-const std::string kBelowLimitA(MaxEscapedTextLength - 1, 'a');
+const std::string LimitA(MaxEscapedTextLength, 'a');
+const std::string BelowLimitA(MaxEscapedTextLength - 1, 'a');
 
-const std::vector<EscapeCase> kEscapeCases = {
+const std::vector<EscapeCase> EscapeCases = {
     {"plain text is shown as it is", "application/vnd.kolvenmark.varnhold.boolean+json",
      "application/vnd.kolvenmark.varnhold.boolean+json"},
     {"empty", "", ""},
@@ -60,21 +60,21 @@ const std::vector<EscapeCase> kEscapeCases = {
     {"surrogate U+D800", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
     {"four-byte form cut after three bytes", "\xF0\x9F\x98", "\\xf0\\x9f\\x98"},
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
-    {"exactly the limit is shown whole", kLimitA, kLimitA},
-    {"one past the limit is cut", kLimitA + "b", kLimitA + "..."},
-    {"a four-byte character as the last of the limit", kBelowLimitA + "\xF0\x9F\x98\x80",
-     kBelowLimitA + "\xF0\x9F\x98\x80"},
-    {"the cut falls before a four-byte character", kLimitA + "\xF0\x9F\x98\x80", kLimitA + "..."},
-    {"the cut falls between two four-byte characters", kBelowLimitA + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-     kBelowLimitA + "\xF0\x9F\x98\x80..."},
-    {"the cut falls between two escapes", kBelowLimitA + "\x1b\x1b", kBelowLimitA + "\\u001b..."},
+    {"exactly the limit is shown whole", LimitA, LimitA},
+    {"one past the limit is cut", LimitA + "b", LimitA + "..."},
+    {"a four-byte character as the last of the limit", BelowLimitA + "\xF0\x9F\x98\x80",
+     BelowLimitA + "\xF0\x9F\x98\x80"},
+    {"the cut falls before a four-byte character", LimitA + "\xF0\x9F\x98\x80", LimitA + "..."},
+    {"the cut falls between two four-byte characters", BelowLimitA + "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+     BelowLimitA + "\xF0\x9F\x98\x80..."},
+    {"the cut falls between two escapes", BelowLimitA + "\x1b\x1b", BelowLimitA + "\\u001b..."},
     {"invalid bytes count one character each", std::string(MaxEscapedTextLength + 1, '\xFF'),
      Repeat("\\xff", MaxEscapedTextLength) + "..."},
-    {"a character damaged at the cut", kBelowLimitA + "\xE2\x82", kBelowLimitA + "\\xe2..."},
+    {"a character damaged at the cut", BelowLimitA + "\xE2\x82", BelowLimitA + "\\xe2..."},
 };
 
 TEST(EscapedTextTest, EscapesAndBoundsEachCase) {
-    for (const EscapeCase& c : kEscapeCases) {
+    for (const EscapeCase& c : EscapeCases) {
         SCOPED_TRACE(c.name);
         const QX::UniString shown = EscapedText(c.input);
         EXPECT_EQ(shown.ToStdString(), c.shown);

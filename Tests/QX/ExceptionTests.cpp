@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "TestSupport.h"
 #include "varnhold-messages/QX/GeneralException.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
@@ -19,7 +20,6 @@
 #include "varnhold-messages/QX/QXException.h"
 #include "varnhold-messages/QX/Ref.h"
 #include "varnhold-messages/QX/UnsupportedOperationException.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ ClassCase Row(const char* name, int defaultCode, bool general = true) {
     return {name, defaultCode, general, &MakePlain<T>, &MakeWithCause<T>};
 }
 
-const std::vector<ClassCase> kClasses = {
+const std::vector<ClassCase> Classes = {
     Row<QXException>("QXException", 0, false),
     Row<QX::GeneralException>("GeneralException", -7003),
     Row<QX::IOException>("IOException", -7003),
@@ -68,7 +68,7 @@ QX::IllegalArgumentException MakeCause() {
 }
 
 TEST(ExceptionTest, NamesAndDefaultCodes) {
-    for (const ClassCase& row : kClasses) {
+    for (const ClassCase& row : Classes) {
         SCOPED_TRACE(row.name);
         const std::unique_ptr<QXException> e(row.makePlain());
         EXPECT_STREQ(e->GetName(), row.name);
@@ -82,7 +82,7 @@ TEST(ExceptionTest, NamesAndDefaultCodes) {
 }
 
 TEST(ExceptionTest, CloneIsAnIndependentDeepCopy) {
-    for (const ClassCase& row : kClasses) {
+    for (const ClassCase& row : Classes) {
         SCOPED_TRACE(row.name);
         std::unique_ptr<QXException> original(row.makeWithCause(MakeCause()));
         const std::type_index type = TypeOf(*original);
@@ -112,7 +112,7 @@ TEST(ExceptionTest, CloneIsAnIndependentDeepCopy) {
 }
 
 TEST(ExceptionTest, RaiseThrowsTheDynamicType) {
-    for (const ClassCase& row : kClasses) {
+    for (const ClassCase& row : Classes) {
         SCOPED_TRACE(row.name);
         const std::unique_ptr<QXException> original(row.makeWithCause(MakeCause()));
         const QXException& base = *original;

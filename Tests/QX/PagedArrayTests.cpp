@@ -9,12 +9,12 @@
 #include <type_traits>
 
 #include "Support/AllocationCounting.h"
+#include "TestSupport.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/IllegalReferenceException.h"
 #include "varnhold-messages/QX/PagedArray.h"
 #include "varnhold-messages/QX/Ref.h"
 #include "varnhold-messages/QX/UniString.h"
-#include "TestSupport.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "Support/AllocationCounting.h"
+#include "TestSupport.h"
 #include "varnhold-messages/QX/NullReferenceException.h"
 #include "varnhold-messages/QX/Ref.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -236,16 +236,16 @@ TYPED_TEST(RefTest, ThrowingConstructorInMakeRefLeaksNothing) {
 }
 
 TEST(AtomicRefTest, ConcurrentCopiesEndWithTheRightCount) {
-    constexpr int kThreads = 4;
-    constexpr int kRounds = 20000;
+    constexpr int Threads = 4;
+    constexpr int Rounds = 20000;
     int destroyed = 0;
     QX::Ref<Probe, QX::AtomicCounter> shared = QX::MakeRef<Probe, QX::AtomicCounter>(&destroyed);
-    std::latch holding(kThreads);
+    std::latch holding(Threads);
     std::latch release(1);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < Threads; ++t) {
         threads.emplace_back([&] {
-            for (int i = 0; i < kRounds; ++i) {
+            for (int i = 0; i < Rounds; ++i) {
                 QX::Ref<Probe, QX::AtomicCounter> copy = shared;
                 QX::Ref<Probe, QX::AtomicCounter> moved = std::move(copy);
                 QX::Ref<Probe, QX::AtomicCounter> again = moved;
@@ -256,7 +256,7 @@ TEST(AtomicRefTest, ConcurrentCopiesEndWithTheRightCount) {
         });
     }
     holding.wait();
-    EXPECT_EQ(shared.GetCount(), 1u + kThreads);
+    EXPECT_EQ(shared.GetCount(), 1u + Threads);
     release.count_down();
     for (std::thread& thread : threads) {
         thread.join();

@@ -13,14 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "Support/ShortReadChannel.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
-#include "Support/ShortReadChannel.h"
 
 namespace QXTest {
 
 // The block sizes in which protocol buffer tests feed their parsers.
-inline const std::vector<std::vector<unsigned int>> kBlockPatterns = {
+inline const std::vector<std::vector<unsigned int>> BlockPatterns = {
     {1}, {2}, {3}, {5}, {7}, {13}, {32}, {1024}, {1, 2, 3, 7},
 };
 
@@ -39,7 +39,7 @@ inline std::vector<InputCase> InputCases() {
     cases.push_back({"memory", [](const std::string& bytes) -> std::unique_ptr<QX::IBinaryChannel> {
                          return std::make_unique<QX::MemoryIBinaryChannel>(bytes);
                      }});
-    for (const std::vector<unsigned int>& blocks : kBlockPatterns) {
+    for (const std::vector<unsigned int>& blocks : BlockPatterns) {
         for (bool windowed : {false, true}) {
             std::string name = windowed ? "windowed blocks" : "blocks";
             for (unsigned int block : blocks) {

@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "ShortReadChannel.h"
 #include "Support/AllocationCounting.h"
+#include "TestSupport.h"
 #include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/QX/IOException.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
 #include "varnhold-messages/QX/OChannelX.h"
-#include "ShortReadChannel.h"
-#include "TestSupport.h"
 
 namespace {
 
@@ -226,7 +226,7 @@ TEST(TypedChannelTest, MalformedInputRaisesIOException) {
 
 TEST(TypedChannelTest, HostileLengthPrefixesReserveNoMemory) {
     // Room for the error text and the bookkeeping of raising it.
-    constexpr std::size_t kErrorAllowance = 1024;
+    constexpr std::size_t ErrorAllowance = 1024;
     const std::string payload(16, 'x');
     for (unsigned int prefix : {0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u}) {
         const std::string bytes = Bytes({int(prefix >> 24), int(prefix >> 16 & 0xFF), int(prefix >> 8 & 0xFF),
@@ -257,7 +257,7 @@ TEST(TypedChannelTest, HostileLengthPrefixesReserveNoMemory) {
                 counting.Stop();
                 EXPECT_EQ(code, -7003) << message;
                 EXPECT_EQ(message.rfind("Unexpected end of input: ", 0), 0u) << message;
-                EXPECT_LE(counting.GetBytes(), bytes.size() + IChannelX::ReadChunkSize + kErrorAllowance);
+                EXPECT_LE(counting.GetBytes(), bytes.size() + IChannelX::ReadChunkSize + ErrorAllowance);
             }
         }
     }

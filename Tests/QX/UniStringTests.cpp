@@ -10,18 +10,18 @@
 #include <unordered_set>
 #include <vector>
 
+#include "TestSupport.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/UniString.h"
-#include "TestSupport.h"
 
 namespace {
 
 using QX::UniString;
 using QXTest::Throws;
 
-constexpr const char* kNotUTF8 = "Invalid text: the bytes are not valid UTF-8.";
-constexpr const char* kNotASCII = "Invalid text: the bytes are not 7-bit ASCII.";
-constexpr const char* kReplacement = "\xEF\xBF\xBD";
+constexpr const char* NotUTF8 = "Invalid text: the bytes are not valid UTF-8.";
+constexpr const char* NotASCII = "Invalid text: the bytes are not 7-bit ASCII.";
+constexpr const char* Replacement = "\xEF\xBF\xBD";
 
 struct EncodingCase {
     const char* name;
@@ -29,7 +29,7 @@ struct EncodingCase {
     bool valid;
 };
 
-const std::vector<EncodingCase> kEncodingCases = {
+const std::vector<EncodingCase> EncodingCases = {
     {"empty", "", true},
     {"ASCII", "A~\x7F", true},
     {"U+0080, smallest two-byte form", "\xC2\x80", true},
@@ -61,11 +61,11 @@ const std::vector<EncodingCase> kEncodingCases = {
 };
 
 // Vectorised validators work in blocks of 16 to 64 bytes; faults hide where a sequence meets a block end.
-const std::vector<std::size_t> kPrefixLengths = {0, 14, 15, 62, 63};
+const std::vector<std::size_t> PrefixLengths = {0, 14, 15, 62, 63};
 
 TEST(UniStringTest, ValidatesUTF8AtEveryPosition) {
-    for (const EncodingCase& row : kEncodingCases) {
-        for (std::size_t prefix : kPrefixLengths) {
+    for (const EncodingCase& row : EncodingCases) {
+        for (std::size_t prefix : PrefixLengths) {
             for (const char* suffix : {"", "z"}) {
                 const std::string bytes = std::string(prefix, 'p') + row.bytes + suffix;
                 SCOPED_TRACE(std::string(row.name) + ", prefix " + std::to_string(prefix) + ", suffix '" +
@@ -76,12 +76,12 @@ TEST(UniStringTest, ValidatesUTF8AtEveryPosition) {
                     EXPECT_EQ(UniString::FromUTF8Lossy(bytes).ToStdString(), bytes);
                 } else {
                     EXPECT_TRUE(Throws<QX::IllegalArgumentException>(
-                        [&] { UniString text(bytes.data(), bytes.size()); }, kNotUTF8, -50));
+                        [&] { UniString text(bytes.data(), bytes.size()); }, NotUTF8, -50));
                     EXPECT_TRUE(Throws<QX::IllegalArgumentException>([&] { UniString text(bytes.c_str()); },
-                                                                     kNotUTF8, -50));
+                                                                     NotUTF8, -50));
                     const UniString repaired = UniString::FromUTF8Lossy(bytes);
                     EXPECT_TRUE(QX::IsValidUTF8(repaired.GetUTF8(), repaired.GetSize()));
-                    EXPECT_NE(repaired.ToStringView().find(kReplacement), std::string_view::npos);
+                    EXPECT_NE(repaired.ToStringView().find(Replacement), std::string_view::npos);
                     EXPECT_EQ(repaired.ToStringView().substr(0, prefix), std::string(prefix, 'p'));
                     EXPECT_TRUE(repaired.ToStringView().ends_with(suffix));
                 }
@@ -95,7 +95,7 @@ TEST(UniStringTest, LossyConversionReplacesEachBadByte) {
         std::string bytes;
         std::string expected;
     };
-    const std::string r = kReplacement;
+    const std::string r = Replacement;
     const Case cases[] = {
         {"a\xFF"
          "b",
@@ -115,9 +115,9 @@ TEST(UniStringTest, LossyConversionReplacesEachBadByte) {
 TEST(UniStringTest, ASCIICodeTakesSevenBitTextOnly) {
     EXPECT_EQ(UniString("Base64+/=\x7F", QXCharCodeASCII), "Base64+/=\x7F");
     EXPECT_TRUE(Throws<QX::IllegalArgumentException>([] { UniString text("caf\xC3\xA9", QXCharCodeASCII); },
-                                                     kNotASCII, -50));
+                                                     NotASCII, -50));
     EXPECT_TRUE(Throws<QX::IllegalArgumentException>([] { UniString text("ab\x80", 3, QXCharCodeASCII); },
-                                                     kNotASCII, -50));
+                                                     NotASCII, -50));
     EXPECT_TRUE(Throws<QX::IllegalArgumentException>([] { UniString text("a", static_cast<QXCharCode>(5)); },
                                                      "Invalid character code: 5.", -50));
 }
@@ -137,7 +137,7 @@ TEST(UniStringTest, ToCStrRefusesWhatTheCodeCannotHold) {
     EXPECT_EQ(text.ToCStr(), "caf\xC3\xA9");
     EXPECT_EQ(UniString("plain").ToCStr(QXCharCodeASCII), "plain");
     EXPECT_TRUE(
-        Throws<QX::IllegalArgumentException>([&] { (void)text.ToCStr(QXCharCodeASCII); }, kNotASCII, -50));
+        Throws<QX::IllegalArgumentException>([&] { (void)text.ToCStr(QXCharCodeASCII); }, NotASCII, -50));
 }
 
 TEST(UniStringTest, GetLengthCountsCodePoints) {
@@ -213,10 +213,10 @@ TEST(UniStringTest, MeetsTheStandardLibrary) {
     EXPECT_TRUE("json" == UniString("json"));
     EXPECT_TRUE(UniString("json") != "jso");
     // Bytes that are not UTF-8 equal no UniString; a string_view is converted only on request, and checked.
-    EXPECT_FALSE(UniString(kReplacement) == std::string_view("\xFF"));
+    EXPECT_FALSE(UniString(Replacement) == std::string_view("\xFF"));
     static_assert(!std::is_convertible_v<std::string_view, UniString>);
     EXPECT_TRUE(Throws<QX::IllegalArgumentException>([] { UniString text(std::string_view("ab\xC3(")); },
-                                                     kNotUTF8, -50));
+                                                     NotUTF8, -50));
 }
 
 TEST(UniStringTest, PrintfFormatsEachDirective) {

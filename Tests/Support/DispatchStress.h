@@ -36,18 +36,18 @@ namespace DispatchStress {
 namespace Messages = Varnhold::Server::Communication::Messages;
 
 // The codec's cache has 32 slots.
-constexpr int kClasses = 96;
+constexpr int Classes = 96;
 // Classes from this index on are registered while the threads run.
-constexpr int kFirstLateClass = 64;
+constexpr int FirstLateClass = 64;
 // A format of its own, so that no other test's registrations mix in.
-constexpr const char* kFormat = "dispatch-stress";
+constexpr const char* Format = "dispatch-stress";
 
 template <int N>
 class ProbeMessage final : public Messages::Message {};
 
 struct Shared {
     std::atomic<std::uint64_t> wrongExtension{0};
-    std::atomic<bool> registered[kClasses] = {};
+    std::atomic<bool> registered[Classes] = {};
     std::vector<std::unique_ptr<Messages::Message>> messages;
     std::vector<const std::type_info*> types;
     bool lateDone = false;  // only the registering thread and Run's caller after join touch it
@@ -81,7 +81,7 @@ public:
 inline void Register(int index) {
     Shared& shared = GetShared();
     static const QX::UniString key =
-        Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), kFormat);
+        Messages::BuildMessageExtensionKey(typeid(Messages::MessageEncoderExtension), Format);
     const std::type_info& type = *shared.types[index];
     Varnhold::Common::ExtensionManager::GetInstance().Register(
         type, key, QX::Ref<Varnhold::Common::Extension, QX::AtomicCounter>(new ProbeEncoder(type)));
@@ -98,8 +98,8 @@ void MakeMessages(std::integer_sequence<int, N...>) {
 // The early classes, once per process.
 inline void Prepare() {
     static const bool prepared = [] {
-        MakeMessages(std::make_integer_sequence<int, kClasses>());
-        for (int i = 0; i < kFirstLateClass; ++i) {
+        MakeMessages(std::make_integer_sequence<int, Classes>());
+        for (int i = 0; i < FirstLateClass; ++i) {
             Register(i);
         }
         return true;
@@ -126,7 +126,7 @@ inline Result Run(int threads, int rounds, int calls) {
     QX::Ref<Messages::MessageCodec, QX::AtomicCounter> codec;
     // The last thread to arrive makes a new codec, so each round starts with an empty cache.
     std::barrier start(threads, [&]() noexcept {
-        codec = Messages::MessageCodecFactory::CreateCodec(QX::UniString(kFormat));
+        codec = Messages::MessageCodecFactory::CreateCodec(QX::UniString(Format));
     });
     auto work = [&](int thread) {
         NullChannel sink;
@@ -134,7 +134,7 @@ inline Result Run(int threads, int rounds, int calls) {
         for (int r = 0; r < rounds; ++r) {
             start.arrive_and_wait();
             if (thread == 0 && !shared.lateDone) {
-                for (int i = kFirstLateClass; i < kClasses; ++i) {
+                for (int i = FirstLateClass; i < Classes; ++i) {
                     Register(i);
                 }
                 shared.lateDone = true;
@@ -145,7 +145,7 @@ inline Result Run(int threads, int rounds, int calls) {
                 state ^= state << 13;
                 state ^= state >> 7;
                 state ^= state << 17;
-                const int index = static_cast<int>(state % kClasses);
+                const int index = static_cast<int>(state % Classes);
                 const bool known = shared.registered[index].load(std::memory_order_acquire);
                 try {
                     current.Encode(sink, *shared.messages[index]);

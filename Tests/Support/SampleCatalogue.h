@@ -191,7 +191,7 @@ struct Pair {
 };
 
 inline const Messages::MessageCatalogue::Entry& CatalogueEntryOf(const std::type_info& type,
-                                                                  WireFormat format, const char* className) {
+                                                                 WireFormat format, const char* className) {
     const std::string_view formatId =
         format == WireFormat::Binary ? Messages::BinaryMessageFormat::Id : Messages::JsonMessageFormat::Id;
     for (const Messages::MessageCatalogue::Entry* entry : Messages::MessageCatalogue::GetEntries()) {
@@ -216,8 +216,8 @@ inline const std::vector<Pair>& AllPairs() {
     static const std::vector<Pair> pairs = {
 #define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) \
     MakePair<Messages::Class>(WireFormat::Format, Messages::MessageShape::Shape, #Class),
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)                        \
-    MakePair<Messages::Template<::Communication::Entity, Messages::Message>>(          \
+#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)              \
+    MakePair<Messages::Template<::Communication::Entity, Messages::Message>>( \
         WireFormat::Format, Messages::MessageShape::Shape, #Template "<" #Entity ">"),
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE

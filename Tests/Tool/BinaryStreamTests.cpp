@@ -65,7 +65,7 @@ TEST(ToolBinaryStreamTest, RoundTripsFromFilesPipesAndRedirectedFiles) {
             const RunResult fromFile = Tool({command, "binary+binary", direction.file});
             const RunResult fromPipe = Tool({command, "binary+binary"}, direction.input);
             const RunResult redirected =
-                Shell(Quoted(kProgram) + " " + command + " binary+binary < " + Quoted(direction.file));
+                Shell(Quoted(Program) + " " + command + " binary+binary < " + Quoted(direction.file));
             for (const RunResult* result : {&fromFile, &fromPipe, &redirected}) {
                 EXPECT_EQ(result->exitCode, 0) << result->err;
                 EXPECT_EQ(result->err, "");
@@ -158,7 +158,7 @@ TEST(ToolBinaryStreamTest, RefusesInputLargerThanAPayloadCarries) {
     RunResult result = Tool({"encode", "binary+binary", big, "-o", directory.Path("out")});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, message);
-    result = Shell(Quoted(kProgram) + " encode binary+binary < " + Quoted(big));
+    result = Shell(Quoted(Program) + " encode binary+binary < " + Quoted(big));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, message);
@@ -184,10 +184,10 @@ TEST(ToolBinaryStreamTest, ShowsProgressOnATerminal) {
     posix_spawn_file_actions_adddup2(&actions, nothing, 1);
     posix_spawn_file_actions_adddup2(&actions, errorSide, 2);
     const std::string command = "decode", type = "binary+binary";
-    char* argv[] = {const_cast<char*>(kProgram.c_str()), const_cast<char*>(command.c_str()),
+    char* argv[] = {const_cast<char*>(Program.c_str()), const_cast<char*>(command.c_str()),
                     const_cast<char*>(type.c_str()), nullptr};
     pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv, environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     close(input[0]);
     close(errorSide);

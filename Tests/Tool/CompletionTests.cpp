@@ -13,14 +13,14 @@ namespace {
 
 using namespace ToolTest;
 
-const char* const kScript = VARNHOLD_TEST_DATA_DIR "/../tools/varnhold-msg/varnhold-msg.bash-completion";
+const char* const Script = VARNHOLD_TEST_DATA_DIR "/../tools/varnhold-msg/varnhold-msg.bash-completion";
 
 // The words that the completion offers for the last of `words` (the program comes first), one a line.
 std::string Complete(const std::vector<std::string>& words) {
     std::string line =
         "source \"$1\" || exit 9; shift; COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); "
         "_varnhold_msg; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    std::vector<std::string> arguments = {"/bin/bash", "-c", line, "bash", kScript, kProgram};
+    std::vector<std::string> arguments = {"/bin/bash", "-c", line, "bash", Script, Program};
     arguments.insert(arguments.end(), words.begin(), words.end());
     const RunResult result = RunProgram(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;

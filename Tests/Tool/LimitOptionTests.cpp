@@ -103,7 +103,7 @@ TEST(ToolLimitOptionTest, ARegularFileIsRefusedBeforeItIsRead) {
                   std::string::npos)
             << result.err;
     }
-    const RunResult redirected = Shell("'" + kProgram + "' encode string+binary < '" + huge + "'");
+    const RunResult redirected = Shell("'" + Program + "' encode string+binary < '" + huge + "'");
     EXPECT_EQ(redirected.exitCode, 1);
     EXPECT_NE(redirected.err.find("the input is larger than 268435456 bytes"), std::string::npos)
         << redirected.err;

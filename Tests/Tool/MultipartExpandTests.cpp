@@ -15,13 +15,13 @@ namespace {
 
 using namespace ToolTest;
 
-const std::string kTrue = Hex("01");
-const std::string kStringJson = R"({"value":"x"})";
-const std::string kErrorBinary = Hex("00000005 0000000A") + "Not found.";
-const std::string kErrorJson = R"({"error-message":"Not found.","error-code":5})";
+const std::string True = Hex("01");
+const std::string StringJson = R"({"value":"x"})";
+const std::string ErrorBinary = Hex("00000005 0000000A") + "Not found.";
+const std::string ErrorJson = R"({"error-message":"Not found.","error-code":5})";
 
 std::string ExpandedPart(const std::string& type, const std::string& message) {
-    return "{\"content-type\":\"" + kPrefix + type + "\",\"message\":" + message + "}";
+    return "{\"content-type\":\"" + Prefix + type + "\",\"message\":" + message + "}";
 }
 
 // A boolean, a string and a multipart holding an error; the inner multipart is in the other format than
@@ -35,20 +35,20 @@ TEST(ToolMultipartExpandTest, ExpandsEveryPartRecursivelyInBothFormats) {
         const char* errorType;
     };
     const Case cases[] = {
-        {"multipart+binary", true, "multipart+json", JsonMultipart({{"error+binary", kErrorBinary}}),
+        {"multipart+binary", true, "multipart+json", JsonMultipart({{"error+binary", ErrorBinary}}),
          "error+binary"},
-        {"multipart+json", false, "multipart+binary", BinaryMultipart({{"error+json", kErrorJson}}),
+        {"multipart+json", false, "multipart+binary", BinaryMultipart({{"error+json", ErrorJson}}),
          "error+json"},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.outerType);
         const std::vector<Part> parts = {
-            {"boolean+binary", kTrue}, {"string+json", kStringJson}, {row.innerType, row.inner}};
+            {"boolean+binary", True}, {"string+json", StringJson}, {row.innerType, row.inner}};
         const std::string payload = row.outerIsBinary ? BinaryMultipart(parts) : JsonMultipart(parts);
         const std::string expected =
             "{\"parts\":[" + ExpandedPart("boolean+binary", R"({"value":true})") + "," +
-            ExpandedPart("string+json", kStringJson) + "," +
-            ExpandedPart(row.innerType, "{\"parts\":[" + ExpandedPart(row.errorType, kErrorJson) + "]}") +
+            ExpandedPart("string+json", StringJson) + "," +
+            ExpandedPart(row.innerType, "{\"parts\":[" + ExpandedPart(row.errorType, ErrorJson) + "]}") +
             "]}\n";
         RunResult result = Tool({"decode", row.outerType, "--expand"}, payload);
         EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -73,10 +73,10 @@ TEST(ToolMultipartExpandTest, ShowsRawPartsAsBase64AndIndentsWhenPretty) {
                               ExpandedPart("time+binary", R"({"value":-1})") + "]}\n");
 
     result = Tool({"decode", "multipart+binary", "--expand", "--pretty"},
-                  BinaryMultipart({{"boolean+binary", kTrue}}));
+                  BinaryMultipart({{"boolean+binary", True}}));
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out,
-              "{\n  \"parts\": [\n    {\n      \"content-type\": \"" + kPrefix +
+              "{\n  \"parts\": [\n    {\n      \"content-type\": \"" + Prefix +
                   "boolean+binary\",\n      \"message\": {\n        \"value\": true\n      }\n    }\n"
                   "  ]\n}\n");
 }
@@ -100,7 +100,7 @@ TEST(ToolMultipartExpandTest, FailureNamesThePart) {
     const Case cases[] = {
         {"control: 32 nested levels", deepest, {}},
         {"unknown content type",
-         BinaryMultipart({{"boolean+binary", kTrue}, {"nothing+binary", kTrue}}),
+         BinaryMultipart({{"boolean+binary", True}, {"nothing+binary", True}}),
          {"varnhold-msg: decode multipart+binary failed:\n  MessageCodecException: Failed to expand "
           "multipart "
           "message: part 1 has the unknown content type "
@@ -108,14 +108,14 @@ TEST(ToolMultipartExpandTest, FailureNamesThePart) {
           "[error code -7003, source tools/varnhold-msg/Commands]\n"}},
         {"nested part that does not decode",
          BinaryMultipart(
-             {{"boolean+binary", kTrue},
-              {"string+json", kStringJson},
-              {"multipart+binary", BinaryMultipart({{"error+binary", kErrorBinary.substr(0, 9)}})}}),
+             {{"boolean+binary", True},
+              {"string+json", StringJson},
+              {"multipart+binary", BinaryMultipart({{"error+binary", ErrorBinary.substr(0, 9)}})}}),
          {"MessageCodecException: Failed to expand multipart message: part 2.0 does not decode as "
           "error+binary. "
           "[error code -7003, source tools/varnhold-msg/Commands]\n  caused by IOException: "}},
         {"bytes left over in a part",
-         BinaryMultipart({{"boolean+binary", kTrue + kTrue}}),
+         BinaryMultipart({{"boolean+binary", True + True}}),
          {"part 0 does not decode as boolean+binary.",
           "\n  caused by MessageCodecException: Failed to decode payload: 1 byte is left over after the "
           "message."}},
@@ -141,7 +141,7 @@ TEST(ToolMultipartExpandTest, FailureNamesThePart) {
 // first of part 1, so that the message shows the nested naming; a content type from the payload is shown
 // escaped and cut. The first row is a control that must succeed.
 TEST(ToolMultipartExpandTest, PartsAreExpandedOnlyUnderTheirExactContentType) {
-    const std::string full = kPrefix + "boolean+binary";
+    const std::string full = Prefix + "boolean+binary";
     const std::string didYouMean = "' (content types are compared exactly; did you mean '" + full + "'?).";
     const std::string oddType = "it's\\\n\x1b[2J\xe2\x80\xae", longType(1000, 'z');
     struct Case {
@@ -153,18 +153,18 @@ TEST(ToolMultipartExpandTest, PartsAreExpandedOnlyUnderTheirExactContentType) {
         {"exact", full, ""},
         {"short form", "boolean+binary", "'boolean+binary" + didYouMean},
         {"short form in capitals", "BOOLEAN+binary", "'BOOLEAN+binary" + didYouMean},
-        {"other case", kPrefix + "Boolean+Binary", "'" + kPrefix + "Boolean+Binary" + didYouMean},
+        {"other case", Prefix + "Boolean+Binary", "'" + Prefix + "Boolean+Binary" + didYouMean},
         {"parameters", full + ";charset=x", "'" + full + ";charset=x" + didYouMean},
         {"blank after", full + " ", "'" + full + " " + didYouMean},
-        {"unknown", kPrefix + "nothing+binary", "'" + kPrefix + "nothing+binary'."},
+        {"unknown", Prefix + "nothing+binary", "'" + Prefix + "nothing+binary'."},
         {"unknown, escaped", oddType, "'" + QX::EscapedText(oddType).ToStdString() + "'."},
         {"unknown, cut", longType, "'" + QX::EscapedText(longType).ToStdString() + "'."},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
         const std::string payload =
-            BinaryMultipart({{"boolean+binary", kTrue},
-                             {"multipart+binary", BinaryMultipartAsGiven({{row.contentType, kTrue}})}});
+            BinaryMultipart({{"boolean+binary", True},
+                             {"multipart+binary", BinaryMultipartAsGiven({{row.contentType, True}})}});
         const RunResult result = Tool({"decode", "multipart+binary", "--expand"}, payload);
         if (row.message.empty()) {
             EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -188,7 +188,7 @@ TEST(ToolMultipartExpandTest, PartsAreExpandedOnlyUnderTheirExactContentType) {
 }
 
 TEST(ToolMultipartExpandTest, ExpandIsForMultipartsOnly) {
-    const RunResult result = Tool({"decode", "boolean+binary", "--expand"}, kTrue);
+    const RunResult result = Tool({"decode", "boolean+binary", "--expand"}, True);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "varnhold-msg: --expand applies to multipart content types only.\n");

@@ -34,7 +34,7 @@ inline std::string BinaryMultipartAsGiven(const std::vector<Part>& parts) {
 
 inline std::string BinaryMultipart(std::vector<Part> parts) {
     for (auto& [type, content] : parts) {
-        type = kPrefix + type;
+        type = Prefix + type;
     }
     return BinaryMultipartAsGiven(parts);
 }
@@ -46,7 +46,7 @@ inline std::string JsonMultipart(const std::vector<Part>& parts) {
         Varnhold::Common::Base64::Encode(reinterpret_cast<const unsigned char*>(content.data()),
                                          content.size(), base64);
         text += (text.back() == '[' ? "" : ",");
-        text += "{\"content-type\":\"" + kPrefix + type + "\",\"content\":\"" + base64 + "\"}";
+        text += "{\"content-type\":\"" + Prefix + type + "\",\"content\":\"" + base64 + "\"}";
     }
     return text + "]}";
 }

@@ -22,7 +22,7 @@ namespace {
 using namespace ToolTest;
 
 // Well below every answer of the table below, so that each write of its answer fails halfway.
-constexpr rlim_t kFileSizeLimit = 4096;
+constexpr rlim_t FileSizeLimit = 4096;
 
 // The payloads that the table's commands take, made by the tool itself from 20000 bytes of text.
 struct Inputs {
@@ -40,7 +40,7 @@ struct Inputs {
             << stringBinary.err << base64.err << binary.err;
         stringPayload = stringBinary.out;
         framed = binary.out;
-        multipart = R"({"parts":[{"content-type":")" + kPrefix + R"(string+binary","content":")" +
+        multipart = R"({"parts":[{"content-type":")" + Prefix + R"(string+binary","content":")" +
                     base64.out.substr(0, base64.out.size() - 1) + R"("}]})";
     }
 };
@@ -79,7 +79,7 @@ TEST(ToolStagedOutputTest, FailedWriteLeavesTheFileAsItWas) {
 
         const RunResult printed = Tool(arguments);
         ASSERT_EQ(printed.exitCode, 0) << printed.err;
-        ASSERT_GT(printed.out.size(), 2 * kFileSizeLimit);
+        ASSERT_GT(printed.out.size(), 2 * FileSizeLimit);
         {
             ScratchDirectory directory;
             WriteFile(directory.Path("out"), "kept");
@@ -99,7 +99,7 @@ TEST(ToolStagedOutputTest, FailedWriteLeavesTheFileAsItWas) {
             }
             std::vector<std::string> toFile = arguments;
             toFile.insert(toFile.end(), {"-o", directory.Path("out")});
-            const RunResult result = Tool(toFile, "", kFileSizeLimit);
+            const RunResult result = Tool(toFile, "", FileSizeLimit);
             EXPECT_EQ(result.exitCode, 1) << result.err;
             EXPECT_EQ(result.out, "");
             EXPECT_NE(result.err.find(" failed:\n  IOException: Failed to write file"), std::string::npos)
@@ -157,7 +157,7 @@ TEST(ToolStagedOutputTest, FullFileSystemLeavesTheFileAsItWas) {
         RunProgram({"/bin/sh", "-c",
                     "command -v unshare >/dev/null || { echo unshare is not installed >&2; exit 77; }\n"
                     "exec unshare -rm /bin/sh -c \"$@\"",
-                    "sh", script, "sh", directory.Path("small"), kProgram, directory.Path("big.bin")});
+                    "sh", script, "sh", directory.Path("small"), Program, directory.Path("big.bin")});
     if (result.out.empty()) {
         GTEST_SKIP() << "cannot mount a small tmpfs in a mount namespace of its own (unshare -rm): "
                      << result.err;
@@ -187,7 +187,7 @@ TEST(ToolStagedOutputTest, InterruptLeavesTheFileAsItWas) {
             int input[2];
             ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
             const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-            const std::vector<std::string> arguments = {kProgram, "decode", "binary+binary", "-o",
+            const std::vector<std::string> arguments = {Program, "decode", "binary+binary", "-o",
                                                         directory.Path("out")};
             std::vector<char*> argv;
             for (const std::string& argument : arguments) {
@@ -210,7 +210,7 @@ TEST(ToolStagedOutputTest, InterruptLeavesTheFileAsItWas) {
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
             pid_t pid = 0;
             const int spawned =
-                posix_spawn(&pid, kProgram.c_str(), &actions, &attributes, argv.data(), environ);
+                posix_spawn(&pid, Program.c_str(), &actions, &attributes, argv.data(), environ);
             posix_spawn_file_actions_destroy(&actions);
             posix_spawnattr_destroy(&attributes);
             close(input[0]);

@@ -33,7 +33,7 @@ RunResult RunOnTerminal(std::vector<std::string> arguments, const std::string& i
         ADD_FAILURE() << "no pipes";
         return result;
     }
-    arguments.insert(arguments.begin(), kProgram);
+    arguments.insert(arguments.begin(), Program);
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -45,7 +45,7 @@ RunResult RunOnTerminal(std::vector<std::string> arguments, const std::string& i
     posix_spawn_file_actions_adddup2(&actions, outputSide, 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, kProgram.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, Program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(err[1]);
@@ -158,7 +158,7 @@ TEST(ToolOutputTest, CompactJsonFormsEndWithALineBreakAndPipeOn) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_TRUE(result.out == Hex("00000001 00000001 78"));
 
-    const std::string tool = "'" + kProgram + "'";
+    const std::string tool = "'" + Program + "'";
     result = Shell(tool + " decode time+binary | " + tool + " encode time+binary | " + tool +
                        " decode time+binary --pretty",
                    Hex("FFFFFFFE"));

@@ -25,7 +25,7 @@ TEST(ToolTextInputTest, ReadsWhatBase64AndXxdWrite) {
     ASSERT_EQ(payload.size(), 300u);
     WriteFile(directory.Path("payload"), payload);
     const std::string expected = R"({"value":")" + std::string(296, 'q') + "\"}\n";
-    const std::string tool = "'" + kProgram + "'";
+    const std::string tool = "'" + Program + "'";
     const std::string file = "'" + directory.Path("payload") + "'";
     struct Case {
         const char* name;

@@ -18,14 +18,14 @@
 
 namespace ToolTest {
 
-inline const std::string kProgram = VARNHOLD_MSG_PROGRAM;
-inline const std::string kPrefix = "application/vnd.kolvenmark.varnhold.";
+inline const std::string Program = VARNHOLD_MSG_PROGRAM;
+inline const std::string Prefix = "application/vnd.kolvenmark.varnhold.";
 
 // Runs varnhold-msg with `arguments` and `input` as its standard input, and with no file that it writes
 // allowed to grow beyond `fileSizeLimit` bytes when one is given.
 inline RunResult Tool(std::vector<std::string> arguments, const std::string& input = "",
                       std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-    arguments.insert(arguments.begin(), kProgram);
+    arguments.insert(arguments.begin(), Program);
     return RunProgram(arguments, input, fileSizeLimit);
 }
 

@@ -21,14 +21,14 @@
 namespace {
 
 using ToolTest::Hex;
-using ToolTest::kPrefix;
-using ToolTest::kProgram;
+using ToolTest::Prefix;
+using ToolTest::Program;
 using ToolTest::ReadFile;
 using ToolTest::RunProgram;
 using ToolTest::RunResult;
 using ToolTest::Tool;
 
-const std::string kNamespace = "Varnhold::Server::Communication::Messages::";
+const std::string Namespace = "Varnhold::Server::Communication::Messages::";
 namespace Messages = Varnhold::Server::Communication::Messages;
 
 // The catalogue as MessageCatalogue.def lists it: the C++ class of every pair, as the tool names it, and
@@ -40,9 +40,9 @@ struct CataloguePair {
 
 std::vector<CataloguePair> ListedPairs() {
     std::vector<CataloguePair> pairs = {
-#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) {"", kNamespace + #Class},
+#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape) {"", Namespace + #Class},
 #define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape) \
-    {"", kNamespace + #Template "<Communication::" #Entity ", " + kNamespace + "Message>"},
+    {"", Namespace + #Template "<Communication::" #Entity ", " + Namespace + "Message>"},
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"
 #undef VARNHOLD_MESSAGE
 #undef VARNHOLD_ENTITY_MESSAGE
@@ -54,13 +54,14 @@ std::vector<CataloguePair> ListedPairs() {
     return pairs;
 }
 
-const std::vector<CataloguePair> kCatalogue = ListedPairs();
+const std::vector<CataloguePair> Catalogue = ListedPairs();
 
 // The lines of the list in the .def text, whatever macro they use: a macro that the expansion above (or
 // the tool's) does not know would leave its classes out silently.
 std::size_t CountCatalogueLines() {
     std::istringstream text(
-        ReadFile(VARNHOLD_TEST_DATA_DIR "/../Source/varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"));
+        ReadFile(VARNHOLD_TEST_DATA_DIR
+                 "/../Source/varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"));
     const std::regex entry("^\\s*VARNHOLD_[A-Z_]+\\(.*");
     std::size_t count = 0;
     for (std::string line; std::getline(text, line);) {
@@ -79,16 +80,16 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ToolTypesTest, ListsEveryCataloguePairWithItsClass) {
-    ASSERT_FALSE(kCatalogue.empty());
-    ASSERT_EQ(kCatalogue.size(), CountCatalogueLines());
-    ASSERT_EQ(kCatalogue.size(), Messages::MessageCatalogue::GetEntries().size());
+    ASSERT_FALSE(Catalogue.empty());
+    ASSERT_EQ(Catalogue.size(), CountCatalogueLines());
+    ASSERT_EQ(Catalogue.size(), Messages::MessageCatalogue::GetEntries().size());
     const RunResult result = Tool({"types"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), kCatalogue.size()) << result.out;
+    ASSERT_EQ(lines.size(), Catalogue.size()) << result.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i], kCatalogue[i].contentType + "\t" + kCatalogue[i].className);
+        EXPECT_EQ(lines[i], Catalogue[i].contentType + "\t" + Catalogue[i].className);
     }
     EXPECT_EQ(lines[0],
               "application/vnd.kolvenmark.varnhold.boolean+binary\t"
@@ -104,7 +105,7 @@ struct ClassCase {
     bool hasJsonFormat;
 };
 
-const ClassCase kClassCases[] = {
+const ClassCase ClassCases[] = {
     {"boolean", "01", R"({"value":true})", true},
     {"boolean-list", "00000003 01 00 01", R"({"value":[true,false,true]})", true},
     {"unsigned-integer-32", "00000001", R"({"value":1})", true},
@@ -122,7 +123,7 @@ const ClassCase kClassCases[] = {
 };
 
 TEST(ToolCodecTest, DecodesAndEncodesEachClassExactly) {
-    for (const ClassCase& row : kClassCases) {
+    for (const ClassCase& row : ClassCases) {
         SCOPED_TRACE(row.typeName);
         const std::string binary = std::string(row.typeName) + "+binary";
         // The JSON form is a line of text, ended by a line break; a payload is written exactly.
@@ -200,7 +201,7 @@ TEST(ToolCodecTest, PrettyIndentsByTwoAndEndsWithALineBreak) {
 
 TEST(ToolCodecTest, PipesTranscodeAndRoundTripThroughTheJsonForm) {
     const std::string payload = Hex("00000005 616c696365 00000003 00ff10");
-    const std::string shell = "'" + kProgram + "'";
+    const std::string shell = "'" + Program + "'";
     RunResult result = RunProgram({"/bin/sh", "-c",
                                    shell + " decode authentication-request+binary | " + shell +
                                        " encode authentication-request+binary"},
@@ -380,8 +381,8 @@ TEST(LibraryVersionTest, HeadersAndLoadedLibraryAgree) {
     EXPECT_EQ(loaded.Major, VARNHOLD_MESSAGES_VERSION_MAJOR);
     EXPECT_EQ(loaded.Minor, VARNHOLD_MESSAGES_VERSION_MINOR);
     EXPECT_EQ(loaded.Patch, VARNHOLD_MESSAGES_VERSION_PATCH);
-    EXPECT_EQ(std::string(loaded.Text), std::to_string(loaded.Major) + "." + std::to_string(loaded.Minor) + "." +
-                                            std::to_string(loaded.Patch));
+    EXPECT_EQ(std::string(loaded.Text), std::to_string(loaded.Major) + "." + std::to_string(loaded.Minor) +
+                                            "." + std::to_string(loaded.Patch));
     EXPECT_TRUE(Messages::IsLibraryCompatible());
 }
 

@@ -29,8 +29,8 @@ using namespace ToolTest;
 namespace Messages = Varnhold::Server::Communication::Messages;
 using Tree = QX::Ref<JSON::Value, QX::Counter>;
 
-const char* const kVectorsPath = VARNHOLD_TEST_DATA_DIR "/../docs/vectors.json";
-const char* const kPagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
+const char* const VectorsPath = VARNHOLD_TEST_DATA_DIR "/../docs/vectors.json";
+const char* const PagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
 
 std::string Compact(const Tree& tree) {
     QX::MemoryOBinaryChannel text;
@@ -76,16 +76,16 @@ void ExpectException(const QXException* failure, const Tree& expected) {
 }
 
 TEST(ToolVectorsTest, TheCommittedFileIsTheGeneratedOne) {
-    const std::string committed = ReadFile(kVectorsPath);
-    ASSERT_FALSE(committed.empty()) << "cannot read " << kVectorsPath;
-    const RunResult generated = Tool({"vectors", "--examples", kPagePath});
+    const std::string committed = ReadFile(VectorsPath);
+    ASSERT_FALSE(committed.empty()) << "cannot read " << VectorsPath;
+    const RunResult generated = Tool({"vectors", "--examples", PagePath});
     ASSERT_EQ(generated.exitCode, 0) << generated.err;
     EXPECT_TRUE(generated.out == committed)
         << "docs/vectors.json is out of date: rebuild it with 'cmake --build <dir> --target vectors'";
 }
 
 TEST(ToolVectorsTest, TheLibraryPassesEveryVector) {
-    const Tree document = JSON::JDOMParser().Parse(ReadFile(kVectorsPath));
+    const Tree document = JSON::JDOMParser().Parse(ReadFile(VectorsPath));
     const auto pairs = JSON::ArrayValue::Cast(Member(document, "pairs"));
     ASSERT_TRUE(pairs);
     std::set<std::string> covered;

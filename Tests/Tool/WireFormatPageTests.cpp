@@ -21,7 +21,7 @@ namespace {
 
 using namespace ToolTest;
 
-const char* const kPagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
+const char* const PagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
 
 using Examples = TestSupport::WireFormatExamples;
 
@@ -52,8 +52,8 @@ std::set<std::string> ListedShortForms() {
     std::istringstream lines(result.out);
     for (std::string line; std::getline(lines, line);) {
         const std::string contentType = line.substr(0, line.find('\t'));
-        EXPECT_EQ(contentType.rfind(kPrefix, 0), 0u) << contentType;
-        types.insert(contentType.substr(kPrefix.size()));
+        EXPECT_EQ(contentType.rfind(Prefix, 0), 0u) << contentType;
+        types.insert(contentType.substr(Prefix.size()));
     }
     return types;
 }
@@ -65,8 +65,8 @@ bool IsBinaryPair(const std::string& type) {
 class WireFormatPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string page = ReadFile(kPagePath);
-        ASSERT_FALSE(page.empty()) << "cannot read " << kPagePath;
+        const std::string page = ReadFile(PagePath);
+        ASSERT_FALSE(page.empty()) << "cannot read " << PagePath;
         examples_ = ReadExamples(page);
     }
 

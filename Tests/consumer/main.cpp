@@ -43,17 +43,17 @@ namespace {
 namespace Messages = Varnhold::Server::Communication::Messages;
 
 // A message class of the consumer's own: one counter, in both formats, with the library's value encodings.
-inline constexpr Messages::FixedText kConsumerPrefix = "application/vnd.example.consumer.";
+inline constexpr Messages::FixedText ConsumerPrefix = "application/vnd.example.consumer.";
 
 class CounterMessage final : public Messages::ValueMessage<std::uint64_t> {
 public:
     explicit CounterMessage(std::uint64_t value = 0) : ValueMessage(value) {}
 };
 
-const Messages::ValueMessageRegistrator<CounterMessage, Messages::BinaryMessageFormat, kConsumerPrefix,
+const Messages::ValueMessageRegistrator<CounterMessage, Messages::BinaryMessageFormat, ConsumerPrefix,
                                         "counter">
     counterBinary;
-const Messages::ValueMessageRegistrator<CounterMessage, Messages::JsonMessageFormat, kConsumerPrefix,
+const Messages::ValueMessageRegistrator<CounterMessage, Messages::JsonMessageFormat, ConsumerPrefix,
                                         "counter">
     counterJson;
 

@@ -16,8 +16,8 @@ namespace {
 
 namespace Messages = Varnhold::Server::Communication::Messages;
 
-constexpr const char* kSource = "tools/varnhold-msg/BinaryStreams";
-constexpr unsigned int kBlockSize = 64 * 1024;
+constexpr const char* Source = "tools/varnhold-msg/BinaryStreams";
+constexpr unsigned int BlockSize = 64 * 1024;
 
 // Passes every write on to the target and counts it on the progress line. The content that the bytes
 // belong to, when given, tells the total once the codec has announced it; when framing, the announced size
@@ -80,15 +80,15 @@ void DecodeInto(QX::IBinaryChannel& input, QX::OBinaryChannel& output, Progress&
     GetBinaryCodec().Decode(input, message);
 
     unsigned long long left = 0;
-    std::vector<char> block(kBlockSize);
-    while (const unsigned int count = input.Read(block.data(), kBlockSize, 0)) {
+    std::vector<char> block(BlockSize);
+    while (const unsigned int count = input.Read(block.data(), BlockSize, 0)) {
         left += count;
     }
     if (left != 0) {
         throw Messages::MessageCodecException(
             QX::UniString::Printf("Failed to decode payload: %u %s left over after the message.", left,
                                   left == 1 ? "byte is" : "bytes are"),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
     counted.Finish();
 }

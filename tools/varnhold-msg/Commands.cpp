@@ -3,9 +3,9 @@
 #include <string>
 
 #include "JsonFormErrors.h"
+#include "PayloadText.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
-#include "PayloadText.h"
 #include "varnhold-messages/QX/EscapedText.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
@@ -16,7 +16,7 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/Commands";
+constexpr const char* Source = "tools/varnhold-msg/Commands";
 
 // A channel reader may stop at the end of its message; one payload is one message and nothing more.
 void CheckConsumed(const QX::MemoryIBinaryChannel& input, std::size_t size, const char* what) {
@@ -25,7 +25,7 @@ void CheckConsumed(const QX::MemoryIBinaryChannel& input, std::size_t size, cons
         throw Messages::MessageCodecException(
             QX::UniString::Printf("Failed to %s: %u %s left over after the message.", what,
                                   static_cast<unsigned long long>(left), left == 1 ? "byte is" : "bytes are"),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
 }
 
@@ -46,13 +46,13 @@ const Catalogue::Entry& FindPartEntry(const QX::UniString& contentType, const st
             QX::UniString::Printf("Failed to expand multipart message: part %s has the unknown content type "
                                   "'%T' (content types are compared exactly; did you mean '%T'?).",
                                   partLabel.c_str(), shown, close->contentType),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
     throw Messages::MessageCodecException(
         QX::UniString::Printf(
             "Failed to expand multipart message: part %s has the unknown content type '%T'.",
             partLabel.c_str(), shown),
-        kSource, __LINE__);
+        Source, __LINE__);
 }
 
 // Decodes all of `payload` into a new message of `entry`'s class.
@@ -83,7 +83,7 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
             throw Messages::MessageCodecException(
                 QX::UniString::Printf("Failed to expand multipart message: part %s does not decode as %s.",
                                       partLabel.c_str(), shortForm.c_str()),
-                kSource, __LINE__, failure);
+                Source, __LINE__, failure);
         }
 
         writer.WriteStartObject();
@@ -96,7 +96,7 @@ void WriteExpanded(JSON::SAJWriter& writer, const Messages::MultipartMessage& mu
                         "Failed to expand multipart message: part %s nests multiparts deeper "
                         "than %u levels.",
                         partLabel.c_str(), Commands::MaxExpandDepth),
-                    kSource, __LINE__);
+                    Source, __LINE__);
             }
             WriteExpanded(writer, static_cast<const Messages::MultipartMessage&>(*message), partLabel + ".",
                           depth + 1);
@@ -162,7 +162,7 @@ std::string Commands::Expand(const Catalogue::Entry& entry, std::string_view pay
         throw Messages::MessageCodecException(
             QX::UniString::Printf("Failed to expand message: %s is not a multipart content type.",
                                   std::string(entry.GetShortForm()).c_str()),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
     QX::MemoryOBinaryChannel output;
     JSON::SAJWriter writer(output, pretty, 2);
@@ -179,7 +179,7 @@ std::string Commands::Encode(const Catalogue::Entry& entry, std::string_view for
         CheckConsumed(input, form.size(), "read JSON form");
     } catch (const QXException& failure) {
         JsonFormErrors::ThrowReadFailure("the JSON form of " + std::string(entry.GetShortForm()),
-                                         JsonFormErrors::Explain(entry, form, failure), failure, kSource);
+                                         JsonFormErrors::Explain(entry, form, failure), failure, Source);
     }
 
     QX::MemoryOBinaryChannel payload;

@@ -15,7 +15,7 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/Convert";
+constexpr const char* Source = "tools/varnhold-msg/Convert";
 
 std::string ShortForm(const Catalogue::Entry& entry) {
     return std::string(entry.GetShortForm());
@@ -30,7 +30,7 @@ std::string ClassName(const Catalogue::Entry& entry) {
 
 [[noreturn]] void ThrowPartFailure(const std::string& text, unsigned int line) {
     throw Messages::MessageCodecException(
-        QX::UniString::Printf("Failed to convert multipart message: %s.", text.c_str()), kSource, line);
+        QX::UniString::Printf("Failed to convert multipart message: %s.", text.c_str()), Source, line);
 }
 
 std::string EncodeMessage(const Catalogue::Entry& entry, const Messages::Message& message) {
@@ -70,7 +70,7 @@ void ConvertParts(Messages::MultipartMessage& multipart, const Catalogue::Entry&
             throw Messages::MessageCodecException(
                 QX::UniString::Printf("Failed to convert multipart message: part %s does not decode as %s.",
                                       partLabel.c_str(), ShortForm(*entry).c_str()),
-                kSource, __LINE__, failure);
+                Source, __LINE__, failure);
         }
         if (Commands::IsMultipart(*entry)) {
             if (depth == Commands::MaxExpandDepth) {
@@ -87,7 +87,7 @@ void ConvertParts(Messages::MultipartMessage& multipart, const Catalogue::Entry&
             throw Messages::MessageCodecException(
                 QX::UniString::Printf("Failed to convert multipart message: part %s does not encode as %s.",
                                       partLabel.c_str(), ShortForm(*target).c_str()),
-                kSource, __LINE__, failure);
+                Source, __LINE__, failure);
         }
         converted.Append(QX::MakeRef<Messages::MultipartPart, QX::Counter>(
             target->contentType,
@@ -124,7 +124,7 @@ std::string Convert::Run(const Catalogue::Entry& from, const Catalogue::Entry& t
         JsonFormErrors::ThrowReadFailure(
             "the " + ShortForm(from) + " payload",
             Pairs::IsJson(from) ? JsonFormErrors::Explain(from, payload, failure) : std::string(), failure,
-            kSource);
+            Source);
     }
     if (parts) {
         ConvertParts(static_cast<Messages::MultipartMessage&>(*message), to, "", 0);
@@ -134,8 +134,8 @@ std::string Convert::Run(const Catalogue::Entry& from, const Catalogue::Entry& t
         converted = EncodeMessage(to, *message);
     } catch (const QXException& failure) {
         throw Messages::MessageCodecException(
-            QX::UniString::Printf("Failed to write the %s payload.", ShortForm(to).c_str()), kSource,
-            __LINE__, failure);
+            QX::UniString::Printf("Failed to write the %s payload.", ShortForm(to).c_str()), Source, __LINE__,
+            failure);
     }
     return Commands::EncodeText(converted, encoding);
 }

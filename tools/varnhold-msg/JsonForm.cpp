@@ -28,8 +28,8 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/JsonForm";
-constexpr unsigned int kCopyBlockSize = 64 * 1024;
+constexpr const char* Source = "tools/varnhold-msg/JsonForm";
+constexpr unsigned int CopyBlockSize = 64 * 1024;
 
 using ValueForm = JsonForm<Messages::MessageShape::Value>;
 using BytesForm = JsonForm<Messages::MessageShape::Bytes>;
@@ -61,7 +61,7 @@ auto& AsIntegerValueMessage(MessageT& message, const char* what) {
         throw Messages::MessageCodecException(
             QX::UniString::Printf("Failed to %s JSON form: '%s' holds no 32-bit signed value.", what,
                                   typeid(message).name()),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
     return *valueMessage;
 }
@@ -93,26 +93,26 @@ void ValueForm::Read(QX::IBinaryChannel& input, Messages::Message& message) {
     try {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(input, false));
         if (!document) {
-            QX_THROW(JSON::JSONException, kSource, "The document is not an object.");
+            QX_THROW(JSON::JSONException, Source, "The document is not an object.");
         }
         QX::Ref<JSON::Value, QX::Counter> member;
         document->GetMandatoryMember("value", member);
         const auto number = JSON::NumberValue::Cast(member);
         if (!number) {
-            QX_THROW(JSON::JSONException, kSource, "Member 'value' is not a number.");
+            QX_THROW(JSON::JSONException, Source, "Member 'value' is not a number.");
         }
         if (!number->IsInteger()) {
-            QX_THROW(JSON::JSONException, kSource, "Member 'value' is not an integer.");
+            QX_THROW(JSON::JSONException, Source, "Member 'value' is not an integer.");
         }
         value = number->GetInt64();
         if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
             throw JSON::JSONException(QX::UniString::Printf("Member 'value' is out of range for a %s.",
                                                             TypeNameOf(message).c_str()),
-                                      kSource, __LINE__);
+                                      Source, __LINE__);
         }
     } catch (const JSON::JSONException& failure) {
         throw Messages::MessageCodecException(
-            QX::UniString::Printf("Failed to decode %s message.", TypeNameOf(message).c_str()), kSource,
+            QX::UniString::Printf("Failed to decode %s message.", TypeNameOf(message).c_str()), Source,
             __LINE__, failure, -7003);
     }
     valueMessage.SetValue(static_cast<int>(value));
@@ -122,7 +122,7 @@ void BytesForm::Write(const Messages::Message& message, QX::OBinaryChannel& outp
     const auto& content = static_cast<const Messages::BinaryMessage&>(message).GetContent();
     QX::IBinaryChannel& source = content->GetContentInputChannel();
     const unsigned int size = content->GetContentSize();
-    std::vector<char> block(std::min(size, kCopyBlockSize));
+    std::vector<char> block(std::min(size, CopyBlockSize));
     for (unsigned int copied = 0; copied < size;) {
         const unsigned int count =
             source.Read(block.data(), std::min(size - copied, static_cast<unsigned int>(block.size())), 0);
@@ -130,7 +130,7 @@ void BytesForm::Write(const Messages::Message& message, QX::OBinaryChannel& outp
             throw QX::IOException(
                 QX::UniString::Printf(
                     "Failed to read binary message content: %u bytes expected, %u received.", size, copied),
-                kSource, __LINE__);
+                Source, __LINE__);
         }
         output.Write(block.data(), count);
         copied += count;
@@ -139,8 +139,8 @@ void BytesForm::Write(const Messages::Message& message, QX::OBinaryChannel& outp
 
 void BytesForm::Read(QX::IBinaryChannel& input, Messages::Message& message) {
     Varnhold::Commons::DataBuffer<unsigned char> bytes;
-    std::vector<char> block(kCopyBlockSize);
-    while (const unsigned int count = input.Read(block.data(), kCopyBlockSize, 0)) {
+    std::vector<char> block(CopyBlockSize);
+    while (const unsigned int count = input.Read(block.data(), CopyBlockSize, 0)) {
         bytes.Append(reinterpret_cast<const unsigned char*>(block.data()), count);
     }
     static_cast<Messages::BinaryMessage&>(message).SetContent(

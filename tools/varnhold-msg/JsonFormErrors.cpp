@@ -417,7 +417,7 @@ std::string CompareKinds(const ValueRef& value, const ValueRef& expected, const 
 }
 
 // The most that Sample tries: a count of 1 followed by up to this many zero bytes.
-constexpr std::size_t kMaxSampleZeros = 64;
+constexpr std::size_t MaxSampleZeros = 64;
 
 // A message of `entry`'s class with one element in each of its lists where that can be made, so that its
 // JSON form shows the kind of the elements as well: a multipart with one part, or the message that the
@@ -437,7 +437,7 @@ std::unique_ptr<Messages::Message> Sample(const Catalogue::Entry& entry) {
     }
     const auto codec = Messages::MessageCodecFactory::CreateCodec(*binary->format);
     std::string payload("\0\0\0\1", 4);
-    for (std::size_t zeros = 0; zeros <= kMaxSampleZeros; ++zeros, payload.push_back('\0')) {
+    for (std::size_t zeros = 0; zeros <= MaxSampleZeros; ++zeros, payload.push_back('\0')) {
         std::unique_ptr<Messages::Message> candidate = entry.Create();
         try {
             QX::MemoryIBinaryChannel input(payload);

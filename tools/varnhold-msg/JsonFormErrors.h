@@ -11,18 +11,18 @@
 //   try { entry.readJsonForm(input, *message); }
 //   catch (const QXException& failure) {
 //       JsonFormErrors::ThrowReadFailure("the JSON form of boolean+binary",
-//                                        JsonFormErrors::Explain(entry, text, failure), failure, kSource);
+//                                        JsonFormErrors::Explain(entry, text, failure), failure, Source);
 //   }
 #pragma once
 
 #include <cstddef>
 #include <optional>
-#include "varnhold-messages/QX/SourceLocation.h"
 #include <string>
 #include <string_view>
 
 #include "Catalogue.h"
 #include "varnhold-messages/QX/QXException.h"
+#include "varnhold-messages/QX/SourceLocation.h"
 
 namespace VarnholdMsg {
 
@@ -62,9 +62,9 @@ public:
 
     // Throws MessageCodecException (-7003) "Failed to read <what><explanation>." with `failure` as its
     // cause, raised at the caller's line of the file whose source tag is `sourceTag`.
-    [[noreturn]] static void ThrowReadFailure(
-        const std::string& what, const std::string& explanation, const QXException& failure,
-        const char* sourceTag, QX::SourceLocation location = QX::SourceLocation::Current());
+    [[noreturn]] static void ThrowReadFailure(const std::string& what, const std::string& explanation,
+                                              const QXException& failure, const char* sourceTag,
+                                              QX::SourceLocation location = QX::SourceLocation::Current());
 };
 
 }  // namespace VarnholdMsg

@@ -51,10 +51,10 @@ namespace {
 
 using namespace VarnholdMsg;
 
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
-constexpr const char* kProgram = "varnhold-msg";
-constexpr const char* kSource = "tools/varnhold-msg/Main";
+constexpr int ExitFailure = 1;
+constexpr int ExitUsage = 2;
+constexpr const char* Program = "varnhold-msg";
+constexpr const char* Source = "tools/varnhold-msg/Main";
 
 // Security limit: the largest input read, in bytes, unless --max-input-size says otherwise for trusted
 // input. The whole input is held in memory before it is decoded, so an endless or hostile stream must not
@@ -63,7 +63,7 @@ constexpr const char* kSource = "tools/varnhold-msg/Main";
 constexpr std::uint64_t DefaultMaxInputSize = 256 * 1024 * 1024;
 
 // The subcommands, for the close match of a mistyped one.
-const std::vector<std::string> kCommands = {"types", "decode", "encode", "convert", "vectors", "help"};
+const std::vector<std::string> CommandNames = {"types", "decode", "encode", "convert", "vectors", "help"};
 
 // The limits that the options raise for trusted input; the JSON document size goes to the library's
 // QX::Limits at start-up, before anything is decoded.
@@ -95,7 +95,7 @@ const Catalogue::Entry& Resolve(const std::string& contentType) {
         QX::UniString::Printf("Failed to read input: the input is larger than %u bytes, the limit that "
                               "--max-input-size raises.",
                               static_cast<unsigned long long>(limit)),
-        kSource, line);
+        Source, line);
 }
 
 // The whole input, at most `limit` bytes; a regular file (standard input redirected from one included)
@@ -131,9 +131,9 @@ std::string ReadInput(const std::string& path, std::uint64_t limit) {
 }
 
 void WriteAll(QX::OBinaryChannel& channel, const std::string& bytes) {
-    constexpr std::size_t kBlock = 1024 * 1024;
-    for (std::size_t offset = 0; offset < bytes.size(); offset += kBlock) {
-        const std::size_t size = std::min(kBlock, bytes.size() - offset);
+    constexpr std::size_t Block = 1024 * 1024;
+    for (std::size_t offset = 0; offset < bytes.size(); offset += Block) {
+        const std::size_t size = std::min(Block, bytes.size() - offset);
         channel.Write(bytes.data() + offset, static_cast<unsigned int>(size));
     }
 }
@@ -144,7 +144,7 @@ void PrintException(const QXException& failure, const char* lead) {
 }
 
 void PrintFailure(const std::string& what, const QXException& failure) {
-    std::cerr << kProgram << ": " << what << " failed:\n";
+    std::cerr << Program << ": " << what << " failed:\n";
     PrintException(failure, "  ");
     bool documentTooLarge = false;
     for (const QXException* link = &failure; link != nullptr; link = link->GetCause()) {
@@ -155,7 +155,7 @@ void PrintFailure(const std::string& what, const QXException& failure) {
                                                    "Failed to parse JSON: the document is larger than");
     }
     if (documentTooLarge) {
-        std::cerr << kProgram
+        std::cerr << Program
                   << ": --max-document-size raises the JSON document size limit for trusted input.\n";
     }
 }
@@ -221,7 +221,7 @@ std::string ClosestName(const std::string& typed, const std::vector<std::string>
 
 [[noreturn]] void ThrowUnknownCommand(const std::string& typed) {
     std::string text = "unknown command '" + typed + "'.";
-    const std::string match = ClosestName(typed, kCommands);
+    const std::string match = ClosestName(typed, CommandNames);
     if (!match.empty()) {
         text += " Did you mean '" + match + "'?";
     }
@@ -235,7 +235,7 @@ void CheckCommandName(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.empty() || argument[0] != '-') {
-            if (std::find(kCommands.begin(), kCommands.end(), argument) == kCommands.end()) {
+            if (std::find(CommandNames.begin(), CommandNames.end(), argument) == CommandNames.end()) {
                 ThrowUnknownCommand(argument);
             }
             return;
@@ -359,12 +359,12 @@ void AddLimitOptions(CLI::App* command, LimitOptions& limits) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app("Inspect, encode and transcode varnhold-messages payloads.", kProgram);
+    CLI::App app("Inspect, encode and transcode varnhold-messages payloads.", Program);
     // The version is that of the library actually loaded, which is the one that does the work.
-    app.set_version_flag("--version",
-                         std::string(kProgram) + " " +
-                             Varnhold::Server::Communication::Messages::GetLibraryVersion().Text,
-                         "Print the version and exit");
+    app.set_version_flag(
+        "--version",
+        std::string(Program) + " " + Varnhold::Server::Communication::Messages::GetLibraryVersion().Text,
+        "Print the version and exit");
     app.require_subcommand(1);
     app.footer(
         "Forms that do not round trip: a binary authentication-request with an empty ticket decodes, but\n"
@@ -475,14 +475,14 @@ int main(int argc, char** argv) {
     try {
         CheckCommandName(argc, argv);
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.what() << "\n";
-        return kExitUsage;
+        std::cerr << Program << ": " << error.what() << "\n";
+        return ExitUsage;
     }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help answers 0; every other complaint of the parser is a wrong use.
-        return app.exit(error) == 0 ? 0 : kExitUsage;
+        return app.exit(error) == 0 ? 0 : ExitUsage;
     }
 
     std::string what = "types";
@@ -495,11 +495,11 @@ int main(int argc, char** argv) {
         if (help->parsed()) {
             // As --help prints it (App::help would describe the help command itself, which was parsed).
             if (helpTopic.empty()) {
-                WriteOutput(app.get_formatter()->make_help(&app, kProgram, CLI::AppFormatMode::Normal), "");
-            } else if (std::find(kCommands.begin(), kCommands.end(), helpTopic) == kCommands.end()) {
+                WriteOutput(app.get_formatter()->make_help(&app, Program, CLI::AppFormatMode::Normal), "");
+            } else if (std::find(CommandNames.begin(), CommandNames.end(), helpTopic) == CommandNames.end()) {
                 ThrowUnknownCommand(helpTopic);
             } else {
-                WriteOutput(app.get_subcommand(helpTopic)->help(kProgram), "");
+                WriteOutput(app.get_subcommand(helpTopic)->help(Program), "");
             }
             return 0;
         }
@@ -576,19 +576,19 @@ int main(int argc, char** argv) {
                     throw;
                 }
                 JsonFormErrors::ThrowReadFailure("the " + std::string(entry.GetShortForm()) + " payload",
-                                                 explanation, failure, kSource);
+                                                 explanation, failure, Source);
             }
         }
         WriteOutput(answer, arguments.output);
         return 0;
     } catch (const UsageError& error) {
-        std::cerr << kProgram << ": " << error.what() << "\n";
-        return kExitUsage;
+        std::cerr << Program << ": " << error.what() << "\n";
+        return ExitUsage;
     } catch (const QXException& failure) {
         PrintFailure(what, failure);
-        return kExitFailure;
+        return ExitFailure;
     } catch (const std::exception& failure) {
-        std::cerr << kProgram << ": " << what << " failed: " << failure.what() << "\n";
-        return kExitFailure;
+        std::cerr << Program << ": " << what << " failed: " << failure.what() << "\n";
+        return ExitFailure;
     }
 }

@@ -19,13 +19,13 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/OutputTarget";
-constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr const char* Source = "tools/varnhold-msg/OutputTarget";
+constexpr int CleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The staged file that an interrupt must remove; a signal handler may only look at plain memory.
 char gStagedPath[PATH_MAX + 32];
 volatile std::sig_atomic_t gStaged = 0;
-struct sigaction gPreviousActions[std::size(kCleanupSignals)];
+struct sigaction gPreviousActions[std::size(CleanupSignals)];
 
 extern "C" void RemoveStagedFileAndDie(int signal) {
     if (gStaged != 0) {
@@ -42,7 +42,7 @@ public:
     BlockedSignals() {
         sigset_t blocked;
         sigemptyset(&blocked);
-        for (const int signal : kCleanupSignals) {
+        for (const int signal : CleanupSignals) {
             sigaddset(&blocked, signal);
         }
         sigprocmask(SIG_BLOCK, &blocked, &previous_);
@@ -62,34 +62,34 @@ void WatchSignals(const std::string& stagedPath) {
     struct sigaction action {};
     action.sa_handler = RemoveStagedFileAndDie;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-        sigaction(kCleanupSignals[i], nullptr, &gPreviousActions[i]);
+    for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
+        sigaction(CleanupSignals[i], nullptr, &gPreviousActions[i]);
         // A signal that the caller ignores (nohup for SIGHUP) stays ignored: it cannot end the process.
         if (gPreviousActions[i].sa_handler != SIG_IGN) {
-            sigaction(kCleanupSignals[i], &action, nullptr);
+            sigaction(CleanupSignals[i], &action, nullptr);
         }
     }
 }
 
 void StopWatchingSignals() noexcept {
-    for (std::size_t i = 0; i < std::size(kCleanupSignals); ++i) {
-        sigaction(kCleanupSignals[i], &gPreviousActions[i], nullptr);
+    for (std::size_t i = 0; i < std::size(CleanupSignals); ++i) {
+        sigaction(CleanupSignals[i], &gPreviousActions[i], nullptr);
     }
     gStaged = 0;
 }
 
 [[noreturn]] void ThrowSystemError(const char* format, const std::string& path, int error,
                                    unsigned int line) {
-    throw QX::IOException(QX::UniString::Printf(format, path.c_str(), std::strerror(error)), kSource, line);
+    throw QX::IOException(QX::UniString::Printf(format, path.c_str(), std::strerror(error)), Source, line);
 }
 
 // The file that a write to `path` lands in: symbolic links are followed, so that the link stays a link, a
 // dangling one included (the file is then created where it points, as opening it for writing would).
 std::string ResolveLinks(const std::string& path) {
-    constexpr int kMaxLinks = 40;  // as the kernel follows; a longer chain or a loop is left as it is
+    constexpr int MaxLinks = 40;  // as the kernel follows; a longer chain or a loop is left as it is
     std::string resolved = path;
     std::vector<char> target(PATH_MAX);
-    for (int links = 0; links < kMaxLinks; ++links) {
+    for (int links = 0; links < MaxLinks; ++links) {
         struct stat status;
         if (::lstat(resolved.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return resolved;

@@ -16,15 +16,15 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/PayloadInput";
+constexpr const char* Source = "tools/varnhold-msg/PayloadInput";
 
 [[noreturn]] void ThrowSystemError(const char* what, int error, unsigned int line) {
-    throw QX::IOException(QX::UniString::Printf("%s: %s.", what, std::strerror(error)), kSource, line);
+    throw QX::IOException(QX::UniString::Printf("%s: %s.", what, std::strerror(error)), Source, line);
 }
 
 [[noreturn]] void ThrowTooLarge(unsigned long long limit, unsigned int line) {
     throw QX::IOException(
-        QX::UniString::Printf("Failed to read input: the input is larger than %u bytes.", limit), kSource,
+        QX::UniString::Printf("Failed to read input: the input is larger than %u bytes.", limit), Source,
         line);
 }
 
@@ -64,7 +64,7 @@ PayloadInput::PayloadInput(const std::string& path) : descriptor_(0), owned_(fal
             const int error = errno;
             throw QX::IOException(
                 QX::UniString::Printf("Failed to open file '%s': %s.", path.c_str(), std::strerror(error)),
-                kSource, __LINE__);
+                Source, __LINE__);
         }
         owned_ = true;
     }

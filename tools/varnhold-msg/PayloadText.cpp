@@ -11,7 +11,7 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/PayloadText";
+constexpr const char* Source = "tools/varnhold-msg/PayloadText";
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
@@ -70,7 +70,7 @@ std::string PayloadText::FromHex(std::string_view text) {
             throw QX::IllegalArgumentException(
                 QX::UniString::Printf("Invalid hex input: %s is not a hex digit.",
                                       DescribeCharacter(c, i).c_str()),
-                kSource, __LINE__);
+                Source, __LINE__);
         }
         ++digits;
         if (high < 0) {
@@ -82,7 +82,7 @@ std::string PayloadText::FromHex(std::string_view text) {
     }
     if (high >= 0) {
         throw QX::IllegalArgumentException(
-            QX::UniString::Printf("Invalid hex input: the number of digits is odd (%u).", digits), kSource,
+            QX::UniString::Printf("Invalid hex input: the number of digits is odd (%u).", digits), Source,
             __LINE__);
     }
     return bytes;
@@ -112,14 +112,14 @@ std::string PayloadText::FromBase64(std::string_view text) {
             throw QX::IllegalArgumentException(
                 QX::UniString::Printf("Invalid Base64 input: %s is not a Base64 character.",
                                       DescribeCharacter(c, i).c_str()),
-                kSource, __LINE__);
+                Source, __LINE__);
         } else if (padding != std::string_view::npos) {
             // Two encodings one after the other, such as two files concatenated.
             throw QX::IllegalArgumentException(
                 QX::UniString::Printf(
                     "Invalid Base64 input: the padding at offset %u is followed by more text.",
                     static_cast<unsigned long long>(padding)),
-                kSource, __LINE__);
+                Source, __LINE__);
         }
         compact.push_back(c);
     }
@@ -128,19 +128,19 @@ std::string PayloadText::FromBase64(std::string_view text) {
     if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
         throw QX::IllegalArgumentException(
             QX::UniString::Printf("Invalid Base64 input: %s.", Varnhold::Common::Base64::Describe(status)),
-            kSource, __LINE__);
+            Source, __LINE__);
     }
     return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetSize());
 }
 
 std::string PayloadText::ToHex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
+    static constexpr char Digits[] = "0123456789abcdef";
     std::string text;
     text.reserve(bytes.size() * 2);
     for (char byte : bytes) {
         const auto value = static_cast<unsigned char>(byte);
-        text.push_back(kDigits[value >> 4]);
-        text.push_back(kDigits[value & 0x0F]);
+        text.push_back(Digits[value >> 4]);
+        text.push_back(Digits[value & 0x0F]);
     }
     return text;
 }

@@ -8,7 +8,7 @@ namespace VarnholdMsg {
 namespace {
 
 // Carriage return, then erase to the end of the line.
-constexpr char kClearLine[] = "\r\x1b[K";
+constexpr char ClearLine[] = "\r\x1b[K";
 
 void WriteText(int descriptor, const char* text, std::size_t size) noexcept {
     while (size != 0) {
@@ -49,7 +49,7 @@ void Progress::Advance(unsigned long long count) noexcept {
 
 void Progress::Finish() noexcept {
     if (shown_) {
-        WriteText(descriptor_, kClearLine, sizeof kClearLine - 1);
+        WriteText(descriptor_, ClearLine, sizeof ClearLine - 1);
         shown_ = false;
     }
     enabled_ = false;
@@ -60,10 +60,10 @@ void Progress::Draw() noexcept {
     int size = 0;
     if (total_ != 0) {
         const unsigned long long done = done_ < total_ ? done_ : total_;
-        size = std::snprintf(line, sizeof line, "%svarnhold-msg: %llu / %llu bytes (%llu%%)", kClearLine,
-                             done, total_, done * 100 / total_);
+        size = std::snprintf(line, sizeof line, "%svarnhold-msg: %llu / %llu bytes (%llu%%)", ClearLine, done,
+                             total_, done * 100 / total_);
     } else {
-        size = std::snprintf(line, sizeof line, "%svarnhold-msg: %llu bytes", kClearLine, done_);
+        size = std::snprintf(line, sizeof line, "%svarnhold-msg: %llu bytes", ClearLine, done_);
     }
     if (size > 0) {
         WriteText(descriptor_, line, static_cast<std::size_t>(size) < sizeof line ? size : sizeof line - 1);

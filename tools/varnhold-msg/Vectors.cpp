@@ -20,11 +20,11 @@
 namespace VarnholdMsg {
 namespace {
 
-constexpr const char* kSource = "tools/varnhold-msg/Vectors";
+constexpr const char* Source = "tools/varnhold-msg/Vectors";
 
 [[noreturn]] void ThrowInvalidPage(const std::string& what, unsigned int line) {
     throw QX::IllegalArgumentException(QX::UniString::Printf("Invalid examples page: %s.", what.c_str()),
-                                       kSource, line);
+                                       Source, line);
 }
 
 struct Valid {
@@ -100,7 +100,7 @@ std::optional<std::string> PageExample(const Catalogue::Entry& entry, const Vect
             throw QX::IllegalArgumentException(
                 QX::UniString::Printf("Invalid examples page: the hex example of %s is not hex.",
                                       type.c_str()),
-                kSource, __LINE__, failure);
+                Source, __LINE__, failure);
         }
     } else {
         const auto json = examples.json.find(type);
@@ -113,7 +113,7 @@ std::optional<std::string> PageExample(const Catalogue::Entry& entry, const Vect
     if (outcome.failure) {
         throw QX::IllegalArgumentException(
             QX::UniString::Printf("Invalid examples page: the example of %s does not decode.", type.c_str()),
-            kSource, __LINE__, *outcome.failure);
+            Source, __LINE__, *outcome.failure);
     }
     if (!outcome.consumed) {
         ThrowInvalidPage("the example of " + type + " goes on after its message", __LINE__);

@@ -15,9 +15,9 @@
 namespace QX {
 
 void IBinaryChannel::ThrowEndOfInput(unsigned int expected, unsigned int received) {
-    throw IOException(UniString::Printf("Unexpected end of input: %u bytes expected, %u received.", expected,
-                                        received),
-                      "QX/IBinaryChannel", __LINE__);
+    throw IOException(
+        UniString::Printf("Unexpected end of input: %u bytes expected, %u received.", expected, received),
+        "QX/IBinaryChannel", __LINE__);
 }
 
 IBinaryChannel::~IBinaryChannel() = default;
@@ -62,7 +62,9 @@ unsigned int MemoryIBinaryChannel::Available() {
     return static_cast<unsigned int>(std::min<std::size_t>(GetWindow().size(), UnknownAvailable - 1));
 }
 
-void MemoryIBinaryChannel::Close() { SetWindow(GetWindowEnd(), GetWindowEnd()); }
+void MemoryIBinaryChannel::Close() {
+    SetWindow(GetWindowEnd(), GetWindowEnd());
+}
 
 std::size_t MemoryIBinaryChannel::GetPosition() const noexcept {
     return static_cast<std::size_t>(GetWindowCursor() - begin_);
@@ -70,9 +72,13 @@ std::size_t MemoryIBinaryChannel::GetPosition() const noexcept {
 
 MemoryOBinaryChannel::MemoryOBinaryChannel() noexcept = default;
 
-MemoryOBinaryChannel::MemoryOBinaryChannel(std::size_t capacity) { Reserve(capacity); }
+MemoryOBinaryChannel::MemoryOBinaryChannel(std::size_t capacity) {
+    Reserve(capacity);
+}
 
-MemoryOBinaryChannel::~MemoryOBinaryChannel() { std::free(data_); }
+MemoryOBinaryChannel::~MemoryOBinaryChannel() {
+    std::free(data_);
+}
 
 void MemoryOBinaryChannel::Reserve(std::size_t size) {
     const std::size_t used = GetSize();
@@ -174,7 +180,8 @@ UniString IChannelX::ReadString() {
 
 void OChannelX::Write(const UniString& value) {
     if (value.GetSize() > std::numeric_limits<std::uint32_t>::max()) {
-        QX_THROW(IllegalArgumentException, "QX/OChannelX", "Invalid string: a text holds at most 4294967295 bytes.");
+        QX_THROW(IllegalArgumentException, "QX/OChannelX",
+                 "Invalid string: a text holds at most 4294967295 bytes.");
     }
     const auto size = static_cast<unsigned int>(value.GetSize());
     WriteInteger<std::uint32_t>(size);

@@ -8,12 +8,12 @@
 namespace QX {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HexDigits[] = "0123456789abcdef";
 
 // The code point of the valid sequence of `length` bytes at `data`.
 char32_t DecodeSequence(const unsigned char* data, std::size_t length) noexcept {
-    static constexpr unsigned char kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t code = data[0] & kLeadMask[length];
+    static constexpr unsigned char LeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t code = data[0] & LeadMask[length];
     for (std::size_t i = 1; i < length; ++i) {
         code = (code << 6) | (data[i] & 0x3F);
     }
@@ -29,15 +29,15 @@ bool IsShownAsCode(char32_t code) noexcept {
 void AppendCodeEscape(std::string& out, char32_t code) {
     const char escape[] = {'\\',
                            'u',
-                           kHexDigits[(code >> 12) & 0xF],
-                           kHexDigits[(code >> 8) & 0xF],
-                           kHexDigits[(code >> 4) & 0xF],
-                           kHexDigits[code & 0xF]};
+                           HexDigits[(code >> 12) & 0xF],
+                           HexDigits[(code >> 8) & 0xF],
+                           HexDigits[(code >> 4) & 0xF],
+                           HexDigits[code & 0xF]};
     out.append(escape, sizeof escape);
 }
 
 void AppendByteEscape(std::string& out, unsigned char byte) {
-    const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+    const char escape[] = {'\\', 'x', HexDigits[byte >> 4], HexDigits[byte & 0xF]};
     out.append(escape, sizeof escape);
 }
 

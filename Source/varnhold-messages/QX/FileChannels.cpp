@@ -25,14 +25,14 @@ int Open(const char* path, int flags, const char* sourceTag) {
     const int descriptor = ::open(path, flags | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         const int error = errno;
-        throw IOException(UniString::Printf("Failed to open file '%s': %s.", path, std::strerror(error)), sourceTag,
-                          __LINE__);
+        throw IOException(UniString::Printf("Failed to open file '%s': %s.", path, std::strerror(error)),
+                          sourceTag, __LINE__);
     }
     return descriptor;
 }
 
-constexpr const char* kInputSource = "QX/FileIBinaryChannel";
-constexpr const char* kOutputSource = "QX/FileOBinaryChannel";
+constexpr const char* InputSource = "QX/FileIBinaryChannel";
+constexpr const char* OutputSource = "QX/FileOBinaryChannel";
 
 }  // namespace
 
@@ -40,7 +40,7 @@ FileIBinaryChannel::FileIBinaryChannel(int descriptor)
     : descriptor_(descriptor), owned_(false), buffer_(new char[BufferSize]) {}
 
 FileIBinaryChannel::FileIBinaryChannel(const char* path)
-    : descriptor_(Open(path, O_RDONLY, kInputSource)), owned_(true), buffer_(new char[BufferSize]) {}
+    : descriptor_(Open(path, O_RDONLY, InputSource)), owned_(true), buffer_(new char[BufferSize]) {}
 
 FileIBinaryChannel::~FileIBinaryChannel() {
     if (owned_ && descriptor_ >= 0) {
@@ -63,7 +63,7 @@ bool FileIBinaryChannel::Fill() {
             return false;
         }
         if (errno != EINTR) {
-            ThrowSystemError(kInputSource, "Failed to read file", errno);
+            ThrowSystemError(InputSource, "Failed to read file", errno);
         }
     }
 }
@@ -82,7 +82,7 @@ unsigned int FileIBinaryChannel::Read(char* buffer, unsigned int size, int) {
                     return static_cast<unsigned int>(count);
                 }
                 if (errno != EINTR) {
-                    ThrowSystemError(kInputSource, "Failed to read file", errno);
+                    ThrowSystemError(InputSource, "Failed to read file", errno);
                 }
             }
         }
@@ -104,7 +104,8 @@ unsigned int FileIBinaryChannel::Available() {
         const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
         if (position >= 0) {
             const auto rest = static_cast<unsigned long long>(std::max<off_t>(status.st_size - position, 0));
-            return static_cast<unsigned int>(std::min<unsigned long long>(rest + buffered, UnknownAvailable - 1));
+            return static_cast<unsigned int>(
+                std::min<unsigned long long>(rest + buffered, UnknownAvailable - 1));
         }
     }
     return buffered != 0 ? static_cast<unsigned int>(buffered) : UnknownAvailable;
@@ -125,7 +126,9 @@ FileOBinaryChannel::FileOBinaryChannel(int descriptor)
 }
 
 FileOBinaryChannel::FileOBinaryChannel(const char* path)
-    : descriptor_(Open(path, O_WRONLY | O_CREAT | O_TRUNC, kOutputSource)), owned_(true), buffer_(new char[BufferSize]) {
+    : descriptor_(Open(path, O_WRONLY | O_CREAT | O_TRUNC, OutputSource)),
+      owned_(true),
+      buffer_(new char[BufferSize]) {
     SetWindow(buffer_.get(), buffer_.get() + BufferSize);
 }
 
@@ -144,7 +147,7 @@ void FileOBinaryChannel::WriteAll(const char* data, std::size_t size) {
             if (errno == EINTR) {
                 continue;
             }
-            ThrowSystemError(kOutputSource, "Failed to write file", errno);
+            ThrowSystemError(OutputSource, "Failed to write file", errno);
         }
         data += count;
         size -= static_cast<std::size_t>(count);
@@ -153,7 +156,7 @@ void FileOBinaryChannel::WriteAll(const char* data, std::size_t size) {
 
 void FileOBinaryChannel::Write(const char* buffer, unsigned int size) {
     if (closed_) {
-        QX_THROW(IOException, kOutputSource, "Failed to write file: channel is closed.");
+        QX_THROW(IOException, OutputSource, "Failed to write file: channel is closed.");
     }
     if (size <= static_cast<std::size_t>(GetWindowEnd() - GetWindowCursor())) {
         WriteFast(buffer, size);
@@ -169,7 +172,7 @@ void FileOBinaryChannel::Write(const char* buffer, unsigned int size) {
 
 void FileOBinaryChannel::Flush() {
     if (closed_) {
-        QX_THROW(IOException, kOutputSource, "Failed to flush file: channel is closed.");
+        QX_THROW(IOException, OutputSource, "Failed to flush file: channel is closed.");
     }
     const std::size_t pending = static_cast<std::size_t>(GetWindowCursor() - buffer_.get());
     // Reset first: a failed write must not leave the bytes to be written twice.
@@ -192,7 +195,7 @@ void FileOBinaryChannel::Close() {
     closed_ = true;
     SetWindow(nullptr, nullptr);
     if (owned_ && ::close(descriptor_) != 0) {
-        ThrowSystemError(kOutputSource, "Failed to close file", errno);
+        ThrowSystemError(OutputSource, "Failed to close file", errno);
     }
 }
 

@@ -58,7 +58,8 @@ public:
         }
         return size == 0 ? 0 : Read(buffer, size, 0);
     }
-    // Raises QX::IOException (-7003) "Unexpected end of input: <expected> bytes expected, <received> received.".
+    // Raises QX::IOException (-7003) "Unexpected end of input: <expected> bytes expected, <received>
+    // received.".
     [[noreturn]] static void ThrowEndOfInput(unsigned int expected, unsigned int received);
 
     // The bytes of the window that have not been consumed yet (empty when the channel has none).

@@ -11,11 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include "varnhold-messages/QX/SourceLocation.h"
 
 #include "varnhold-messages/QX/Endian.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/IProtocolX.h"
+#include "varnhold-messages/QX/SourceLocation.h"
 #include "varnhold-messages/QX/UniString.h"
 
 namespace QX {
@@ -67,8 +67,8 @@ public:
 
 private:
     // Raises QX::IOException at the caller's line.
-    [[noreturn]] static void ThrowInvalidBool(
-        unsigned char byte, QX::SourceLocation location = QX::SourceLocation::Current());
+    [[noreturn]] static void ThrowInvalidBool(unsigned char byte,
+                                              QX::SourceLocation location = QX::SourceLocation::Current());
 
     IBinaryChannel& channel_;
     ByteOrder order_;

@@ -1,5 +1,5 @@
-// QX::IOException: a channel failed: input ended early, a file could not be read or written, or the bytes read are malformed.
-// Error code -7003 unless given otherwise.
+// QX::IOException: a channel failed: input ended early, a file could not be read or written, or the bytes
+// read are malformed. Error code -7003 unless given otherwise.
 #pragma once
 
 #include "varnhold-messages/QX/GeneralException.h"

@@ -15,11 +15,11 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
-#include "varnhold-messages/QX/SourceLocation.h"
 #include <type_traits>
 #include <utility>
 
 #include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/SourceLocation.h"
 
 namespace QX {
 

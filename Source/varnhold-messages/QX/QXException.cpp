@@ -10,7 +10,9 @@
 
 namespace {
 
-std::string SourceText(const char* sourceFile) { return sourceFile == nullptr ? std::string() : sourceFile; }
+std::string SourceText(const char* sourceFile) {
+    return sourceFile == nullptr ? std::string() : sourceFile;
+}
 
 QX::UniString MessageText(const char* message) {
     return message == nullptr ? QX::UniString() : QX::UniString::FromUTF8Lossy(message);
@@ -26,11 +28,12 @@ QXException::QXException(const QX::UniString& message, const char* sourceFile, u
       cause_(cause.Clone()),
       errorCode_(errorCode) {}
 
-QXException::QXException(const QX::UniString& message, const char* sourceFile, unsigned int line, int errorCode)
+QXException::QXException(const QX::UniString& message, const char* sourceFile, unsigned int line,
+                         int errorCode)
     : message_(message), sourceFile_(SourceText(sourceFile)), line_(line), errorCode_(errorCode) {}
 
-QXException::QXException(const char* message, const char* sourceFile, unsigned int line, const QXException& cause,
-                         int errorCode)
+QXException::QXException(const char* message, const char* sourceFile, unsigned int line,
+                         const QXException& cause, int errorCode)
     : QXException(MessageText(message), sourceFile, line, cause, errorCode) {}
 
 QXException::QXException(const char* message, const char* sourceFile, unsigned int line, int errorCode)
@@ -62,17 +65,23 @@ QXException& QXException::operator=(QXException&& other) noexcept = default;
 
 QXException::~QXException() = default;
 
-const char* QXException::GetName() const noexcept { return "QXException"; }
+const char* QXException::GetName() const noexcept {
+    return "QXException";
+}
 
-QXException* QXException::Clone() const { return new QXException(*this); }
+QXException* QXException::Clone() const {
+    return new QXException(*this);
+}
 
-void QXException::Raise() const { throw QXException(*this); }
+void QXException::Raise() const {
+    throw QXException(*this);
+}
 
 void QXException::Print(std::ostream& stream) const {
     const char* prefix = "";
     for (const QXException* e = this; e != nullptr; e = e->GetCause()) {
-        stream << prefix << e->GetName() << ": " << e->GetMessage().ToStringView() << " [" << e->GetErrorCode()
-               << "] (" << e->GetSourceFile() << ':' << e->GetLine() << ")\n";
+        stream << prefix << e->GetName() << ": " << e->GetMessage().ToStringView() << " ["
+               << e->GetErrorCode() << "] (" << e->GetSourceFile() << ':' << e->GetLine() << ")\n";
         prefix = "  caused by ";
     }
 }

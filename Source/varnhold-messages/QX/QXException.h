@@ -24,8 +24,8 @@ public:
     QXException(const char* message, const char* sourceFile, unsigned int line, const QXException& cause,
                 int errorCode);
     // 8-bit message text is taken as UTF-8; damaged bytes are replaced, never refused.
-    explicit QXException(const char* message = nullptr, const char* sourceFile = nullptr, unsigned int line = 0,
-                         int errorCode = 0);
+    explicit QXException(const char* message = nullptr, const char* sourceFile = nullptr,
+                         unsigned int line = 0, int errorCode = 0);
     QXException(const QXException& other);
     QXException(QXException&& other) noexcept;
     QXException& operator=(const QXException& other);
@@ -62,38 +62,46 @@ private:
 VARNHOLD_EXPORT std::ostream& operator<<(std::ostream& stream, const QXException& exception);
 
 // Declares the constructors and the virtual operations of an exception class `Name` that derives
-// virtually from `Base` (which holds no data of its own); `defaultCode` is the error code used when none is given.
+// virtually from `Base` (which holds no data of its own); `defaultCode` is the error code used when none is
+// given.
 #define QX_EXCEPTION_CLASS(Name, Base, defaultCode) QX_EXCEPTION_CLASS_BODY(Name, defaultCode, , Base())
 
 // The body of QX_EXCEPTION_CLASS; the arguments after the code initialise the direct base when copying.
-#define QX_EXCEPTION_CLASS_BODY(Name, defaultCode, ...)                                                       \
-public:                                                                                                       \
-    static constexpr int DefaultErrorCode = defaultCode;                                                      \
-    Name(const QX::UniString& message, const char* sourceFile, unsigned int line, const QXException& cause,   \
-         int errorCode = defaultCode)                                                                         \
-        : QXException(message, sourceFile, line, cause, errorCode) {}                                         \
-    Name(const QX::UniString& message, const char* sourceFile, unsigned int line, int errorCode = defaultCode) \
-        : QXException(message, sourceFile, line, errorCode) {}                                                \
-    Name(const char* message, const char* sourceFile, unsigned int line, const QXException& cause,            \
-         int errorCode = defaultCode)                                                                         \
-        : QXException(message, sourceFile, line, cause, errorCode) {}                                         \
-    explicit Name(const char* message = nullptr, const char* sourceFile = nullptr, unsigned int line = 0,     \
-                  int errorCode = defaultCode)                                                                \
-        : QXException(message, sourceFile, line, errorCode) {}                                                \
-    Name(const Name& other) : QXException(other) __VA_ARGS__ {}                                               \
-    Name(Name&& other) noexcept : QXException(std::move(other)) __VA_ARGS__ {}                                \
-    Name& operator=(const Name& other) {                                                                      \
-        QXException::operator=(other);                                                                        \
-        return *this;                                                                                         \
-    }                                                                                                         \
-    Name& operator=(Name&& other) noexcept {                                                                  \
-        QXException::operator=(std::move(other));                                                             \
-        return *this;                                                                                         \
-    }                                                                                                         \
-    ~Name() override = default;                                                                               \
-    const char* GetName() const noexcept override { return #Name; }                                           \
-    QXException* Clone() const override { return new Name(*this); }                                          \
-    [[noreturn]] void Raise() const override { throw Name(*this); }
+#define QX_EXCEPTION_CLASS_BODY(Name, defaultCode, ...)                                                     \
+public:                                                                                                     \
+    static constexpr int DefaultErrorCode = defaultCode;                                                    \
+    Name(const QX::UniString& message, const char* sourceFile, unsigned int line, const QXException& cause, \
+         int errorCode = defaultCode)                                                                       \
+        : QXException(message, sourceFile, line, cause, errorCode) {}                                       \
+    Name(const QX::UniString& message, const char* sourceFile, unsigned int line,                           \
+         int errorCode = defaultCode)                                                                       \
+        : QXException(message, sourceFile, line, errorCode) {}                                              \
+    Name(const char* message, const char* sourceFile, unsigned int line, const QXException& cause,          \
+         int errorCode = defaultCode)                                                                       \
+        : QXException(message, sourceFile, line, cause, errorCode) {}                                       \
+    explicit Name(const char* message = nullptr, const char* sourceFile = nullptr, unsigned int line = 0,   \
+                  int errorCode = defaultCode)                                                              \
+        : QXException(message, sourceFile, line, errorCode) {}                                              \
+    Name(const Name& other) : QXException(other) __VA_ARGS__ {}                                             \
+    Name(Name&& other) noexcept : QXException(std::move(other)) __VA_ARGS__ {}                              \
+    Name& operator=(const Name& other) {                                                                    \
+        QXException::operator=(other);                                                                      \
+        return *this;                                                                                       \
+    }                                                                                                       \
+    Name& operator=(Name&& other) noexcept {                                                                \
+        QXException::operator=(std::move(other));                                                           \
+        return *this;                                                                                       \
+    }                                                                                                       \
+    ~Name() override = default;                                                                             \
+    const char* GetName() const noexcept override {                                                         \
+        return #Name;                                                                                       \
+    }                                                                                                       \
+    QXException* Clone() const override {                                                                   \
+        return new Name(*this);                                                                             \
+    }                                                                                                       \
+    [[noreturn]] void Raise() const override {                                                              \
+        throw Name(*this);                                                                                  \
+    }
 
 // Raises `Type` with a message, the source tag and the current line.
 #define QX_THROW(Type, sourceTag, message) throw Type((message), (sourceTag), __LINE__)

@@ -11,12 +11,12 @@
 
 #include <cstddef>
 #include <new>
-#include "varnhold-messages/QX/SourceLocation.h"
 #include <type_traits>
 #include <utility>
 
 #include "varnhold-messages/QX/Counter.h"
 #include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/SourceLocation.h"
 
 namespace QX {
 
@@ -95,7 +95,7 @@ public:
     // Takes ownership of `object` (null gives a null reference). If the control block cannot be
     // allocated, the object is deleted and std::bad_alloc propagates.
     template <class U>
-        requires std::is_convertible_v<U*, T*>
+    requires std::is_convertible_v<U*, T*>
     explicit Ref(U* object) : object_(object) {
         if (object != nullptr) {
             try {
@@ -133,17 +133,15 @@ public:
         other.control_ = nullptr;
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U, C>& other) noexcept : object_(other.Get()), control_(other.GetControl()) {
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U, C>& other)
+    noexcept : object_(other.Get()), control_(other.GetControl()) {
         if (control_ != nullptr) {
             control_->Acquire();
         }
     }
     template <class U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(Ref<U, C>&& other) noexcept : object_(other.Get()), control_(other.GetControl()) {
-        other.Forget();
-    }
+    requires std::is_convertible_v<U*, T*> Ref(Ref<U, C>&& other)
+    noexcept : object_(other.Get()), control_(other.GetControl()) { other.Forget(); }
 
     Ref& operator=(const Ref& other) noexcept {
         Ref(other).Swap(*this);

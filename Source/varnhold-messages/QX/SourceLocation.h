@@ -1,7 +1,8 @@
 // QX::SourceLocation: the line of a call, for the helpers that throw on behalf of their caller, so that an
 // exception reports the caller's line rather than the helper's.
 //
-//   [[noreturn]] void ThrowNullReference(const char* sourceTag, SourceLocation location = SourceLocation::Current());
+//   [[noreturn]] void ThrowNullReference(const char* sourceTag, SourceLocation location =
+//   SourceLocation::Current());
 //
 // std::source_location would do, but libstdc++'s needs a compiler builtin that clang 14 lacks; the
 // __builtin_LINE default argument is evaluated where the outer call is written, by g++ and clang alike.

@@ -13,7 +13,7 @@
 namespace QX {
 namespace {
 
-constexpr const char* kSource = "QX/UniString";
+constexpr const char* Source = "QX/UniString";
 
 bool IsAscii(const char* data, std::size_t size) noexcept {
     for (std::size_t i = 0; i < size; ++i) {
@@ -28,17 +28,17 @@ std::string Convert(const char* text, std::size_t size, QXCharCode code) {
     switch (code) {
         case QXCharCodeUTF8:
             if (!IsValidUTF8(text, size)) {
-                QX_THROW(IllegalArgumentException, kSource, "Invalid text: the bytes are not valid UTF-8.");
+                QX_THROW(IllegalArgumentException, Source, "Invalid text: the bytes are not valid UTF-8.");
             }
             break;
         case QXCharCodeASCII:
             if (!IsAscii(text, size)) {
-                QX_THROW(IllegalArgumentException, kSource, "Invalid text: the bytes are not 7-bit ASCII.");
+                QX_THROW(IllegalArgumentException, Source, "Invalid text: the bytes are not 7-bit ASCII.");
             }
             break;
         default:
-            throw IllegalArgumentException(UniString::Printf("Invalid character code: %d.", static_cast<int>(code)),
-                                           kSource, __LINE__);
+            throw IllegalArgumentException(
+                UniString::Printf("Invalid character code: %d.", static_cast<int>(code)), Source, __LINE__);
     }
     return std::string(text, size);
 }
@@ -144,23 +144,22 @@ std::string UniString::ToCStr(QXCharCode code) const {
 
 UniString UniString::Format(const char* format, const PrintfArgument* arguments, std::size_t count) {
     if (format == nullptr) {
-        QX_THROW(IllegalArgumentException, kSource, "Invalid format: format is null.");
+        QX_THROW(IllegalArgumentException, Source, "Invalid format: format is null.");
     }
     std::string result;
     std::size_t next = 0;
     auto take = [&](char directive) -> const PrintfArgument& {
         if (next >= count) {
-            throw IllegalArgumentException(
-                Printf("Invalid format: directive '%%%s' has no argument.", std::string(1, directive).c_str()),
-                kSource, __LINE__);
+            throw IllegalArgumentException(Printf("Invalid format: directive '%%%s' has no argument.",
+                                                  std::string(1, directive).c_str()),
+                                           Source, __LINE__);
         }
         return arguments[next++];
     };
     auto mismatch = [&](char directive) {
-        throw IllegalArgumentException(
-            Printf("Invalid format: argument %u does not suit directive '%%%s'.", static_cast<unsigned>(next),
-                   std::string(1, directive).c_str()),
-            kSource, __LINE__);
+        throw IllegalArgumentException(Printf("Invalid format: argument %u does not suit directive '%%%s'.",
+                                              static_cast<unsigned>(next), std::string(1, directive).c_str()),
+                                       Source, __LINE__);
     };
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') {
@@ -202,12 +201,12 @@ UniString UniString::Format(const char* format, const PrintfArgument* arguments,
                 break;
             }
             default:
-                throw IllegalArgumentException(
-                    UniString("Invalid format: unknown directive after '%'."), kSource, __LINE__);
+                throw IllegalArgumentException(UniString("Invalid format: unknown directive after '%'."),
+                                               Source, __LINE__);
         }
     }
     if (next != count) {
-        QX_THROW(IllegalArgumentException, kSource, "Invalid format: more arguments than directives.");
+        QX_THROW(IllegalArgumentException, Source, "Invalid format: more arguments than directives.");
     }
     // The arguments are valid text; the format's own bytes are not checked until here.
     return FromUTF8Lossy(result);

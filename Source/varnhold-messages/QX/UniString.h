@@ -72,7 +72,9 @@ public:
 
     // Adopts text that the caller has already validated as UTF-8 (no check).
     static UniString FromValidUTF8(std::string_view text) { return UniString(std::string(text), Trusted{}); }
-    static UniString FromValidUTF8(std::string&& text) noexcept { return UniString(std::move(text), Trusted{}); }
+    static UniString FromValidUTF8(std::string&& text) noexcept {
+        return UniString(std::move(text), Trusted{});
+    }
     static UniString FromValidUTF8(const char* text) { return FromValidUTF8(std::string_view(text)); }
     // Replaces the text by `text`, which the caller has already validated as UTF-8 (no check), in the
     // storage the string holds when it is large enough. If memory runs out the string is unchanged.

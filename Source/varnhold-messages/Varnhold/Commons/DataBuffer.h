@@ -115,9 +115,9 @@ public:
         Swap(result);
     }
 
-    // Appends up to `size` bytes read from `channel`, stopping early at the end of its input; answers how many
-    // were appended. The buffer grows with the bytes that arrive (realloc extends large blocks in place),
-    // at most ReadChunkSize bytes ahead of them, never to the announced size up front.
+    // Appends up to `size` bytes read from `channel`, stopping early at the end of its input; answers how
+    // many were appended. The buffer grows with the bytes that arrive (realloc extends large blocks in
+    // place), at most ReadChunkSize bytes ahead of them, never to the announced size up front.
     unsigned int AppendFrom(QX::IBinaryChannel& channel, unsigned int size) {
         if (std::size_t(size_) + size > 0xFFFFFFFFu) {
             ThrowBufferTooLarge();
@@ -141,7 +141,8 @@ public:
     }
 
     friend bool operator==(const DataBuffer& left, const DataBuffer& right) noexcept {
-        return left.size_ == right.size_ && (left.size_ == 0 || std::memcmp(left.data_, right.data_, left.size_) == 0);
+        return left.size_ == right.size_ &&
+               (left.size_ == 0 || std::memcmp(left.data_, right.data_, left.size_) == 0);
     }
 
 private:

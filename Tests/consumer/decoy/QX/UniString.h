@@ -1,3 +1,3 @@
 // Another library's header of the same generic name. The consumer puts this directory first on its
 // include path: libvarnhold-messages must never pick it up, so including it fails the build.
-#error "decoy QX/UniString.h included: a varnhold-messages header was found through a generic include path"
+#error "decoy QX/UniString.h included: reached through a generic include path"

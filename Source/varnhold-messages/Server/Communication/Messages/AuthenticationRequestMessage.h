@@ -17,7 +17,8 @@ public:
     AuthenticationRequestMessage();
     // Checks the user name, then the ticket: QX::IllegalArgumentException (-50) "Invalid username: username
     // is empty." or "Invalid ticket: ticket is empty.".
-    AuthenticationRequestMessage(const QX::UniString& username, const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
+    AuthenticationRequestMessage(const QX::UniString& username,
+                                 const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
     AuthenticationRequestMessage(const AuthenticationRequestMessage& other);
     AuthenticationRequestMessage& operator=(const AuthenticationRequestMessage& other);
     ~AuthenticationRequestMessage() override;
@@ -39,7 +40,8 @@ public:
     static void CheckUsername(const QX::UniString& username);
     static void CheckTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket);
 
-    friend bool operator==(const AuthenticationRequestMessage& left, const AuthenticationRequestMessage& right) {
+    friend bool operator==(const AuthenticationRequestMessage& left,
+                           const AuthenticationRequestMessage& right) {
         return left.username_ == right.username_ && left.ticket_ == right.ticket_;
     }
 

@@ -24,7 +24,8 @@ public:
     // An rvalue argument is moved in, not copied.
     void SetUserId(QX::UniString userId);
 
-    friend bool operator==(const AuthenticationResultMessage& left, const AuthenticationResultMessage& right) {
+    friend bool operator==(const AuthenticationResultMessage& left,
+                           const AuthenticationResultMessage& right) {
         return left.userId_ == right.userId_;
     }
 

@@ -5,7 +5,8 @@
 namespace Varnhold::Server::Communication::Messages {
 namespace {
 
-const QX::Ref<BinaryMessageContent, QX::Counter>& CheckContent(const QX::Ref<BinaryMessageContent, QX::Counter>& content) {
+const QX::Ref<BinaryMessageContent, QX::Counter>& CheckContent(
+    const QX::Ref<BinaryMessageContent, QX::Counter>& content) {
     if (content.IsNull()) {
         QX_THROW(QX::IllegalArgumentException, "Server/Communication/Messages/BinaryMessage",
                  "Invalid binary message content: content is null.");

@@ -47,8 +47,8 @@ public:
     // Replaces the buffer by a copy of `data`; the positions stay where they are.
     void SetData(const Varnhold::Commons::DataBuffer<unsigned char>& data);
 
-    // Reads in place: answers up to `maximum` of the bytes not read yet, without copying them, and counts them
-    // as read. The view is valid until the buffer changes. Empty at the end of the content.
+    // Reads in place: answers up to `maximum` of the bytes not read yet, without copying them, and counts
+    // them as read. The view is valid until the buffer changes. Empty at the end of the content.
     std::string_view ReadInPlace(unsigned int maximum);
     // Takes a payload of `size` bytes from `input` as they arrive, as writing them through the output channel
     // after SetContentSize(size) would, but the buffer grows with the bytes received instead of being sized

@@ -12,21 +12,21 @@
 namespace Varnhold::Server::Communication::Messages {
 namespace {
 
-constexpr const char* kByteBufferSource = "Server/Communication/Messages/BinaryMessageByteBufferContent";
-constexpr const char* kInputSource = "Server/Communication/Messages/BinaryMessageIBinaryChannelContent";
-constexpr const char* kOutputSource = "Server/Communication/Messages/BinaryMessageOBinaryChannelContent";
+constexpr const char* ByteBufferSource = "Server/Communication/Messages/BinaryMessageByteBufferContent";
+constexpr const char* InputSource = "Server/Communication/Messages/BinaryMessageIBinaryChannelContent";
+constexpr const char* OutputSource = "Server/Communication/Messages/BinaryMessageOBinaryChannelContent";
 
 [[noreturn]] void ThrowNotSupported(const char* operation, const char* sourceTag, unsigned int line) {
-    throw QX::UnsupportedOperationException(QX::UniString::Printf("Operation is not supported: '%s'.", operation),
-                                            sourceTag, line);
+    throw QX::UnsupportedOperationException(
+        QX::UniString::Printf("Operation is not supported: '%s'.", operation), sourceTag, line);
 }
 
 void CheckBuffer(const void* buffer, unsigned int size) {
     if (buffer == nullptr) {
-        QX_THROW(QX::IllegalArgumentException, kByteBufferSource, "Invalid buffer: buffer is null.");
+        QX_THROW(QX::IllegalArgumentException, ByteBufferSource, "Invalid buffer: buffer is null.");
     }
     if (size == 0) {
-        QX_THROW(QX::IllegalArgumentException, kByteBufferSource, "Invalid size: size is 0.");
+        QX_THROW(QX::IllegalArgumentException, ByteBufferSource, "Invalid size: size is 0.");
     }
 }
 
@@ -46,7 +46,7 @@ public:
     void Write(const char* buffer, unsigned int size) override {
         CheckBuffer(buffer, size);
         if (std::size_t(writePosition_) + size > data_.GetSize()) {
-            ThrowExceedsSize(kByteBufferSource, __LINE__);
+            ThrowExceedsSize(ByteBufferSource, __LINE__);
         }
         std::memcpy(data_.GetData() + writePosition_, buffer, size);
         writePosition_ += size;
@@ -70,7 +70,7 @@ public:
 
     unsigned int ReceiveFrom(QX::IBinaryChannel& input, unsigned int size) {
         if (writePosition_ != 0 && size != 0) {
-            ThrowExceedsSize(kByteBufferSource, __LINE__);
+            ThrowExceedsSize(ByteBufferSource, __LINE__);
         }
         data_.Clear();
         const unsigned int received = data_.AppendFrom(input, size);
@@ -98,15 +98,28 @@ private:
 
 BinaryMessageByteBufferContent::BinaryMessageByteBufferContent()
     : impl_(new BinaryMessageByteBufferContentImpl(Varnhold::Commons::DataBuffer<unsigned char>())) {}
-BinaryMessageByteBufferContent::BinaryMessageByteBufferContent(const Varnhold::Commons::DataBuffer<unsigned char>& data)
+BinaryMessageByteBufferContent::BinaryMessageByteBufferContent(
+    const Varnhold::Commons::DataBuffer<unsigned char>& data)
     : impl_(new BinaryMessageByteBufferContentImpl(data)) {}
-BinaryMessageByteBufferContent::~BinaryMessageByteBufferContent() { delete impl_; }
+BinaryMessageByteBufferContent::~BinaryMessageByteBufferContent() {
+    delete impl_;
+}
 
-QX::OBinaryChannel& BinaryMessageByteBufferContent::GetContentOutputChannel() { return *impl_; }
-QX::IBinaryChannel& BinaryMessageByteBufferContent::GetContentInputChannel() { return *impl_; }
-void BinaryMessageByteBufferContent::SetContentSize(unsigned int size) { impl_->GetData().SetSize(size); }
-unsigned int BinaryMessageByteBufferContent::GetContentSize() const { return impl_->GetData().GetSize(); }
-Varnhold::Commons::DataBuffer<unsigned char>& BinaryMessageByteBufferContent::GetData() { return impl_->GetData(); }
+QX::OBinaryChannel& BinaryMessageByteBufferContent::GetContentOutputChannel() {
+    return *impl_;
+}
+QX::IBinaryChannel& BinaryMessageByteBufferContent::GetContentInputChannel() {
+    return *impl_;
+}
+void BinaryMessageByteBufferContent::SetContentSize(unsigned int size) {
+    impl_->GetData().SetSize(size);
+}
+unsigned int BinaryMessageByteBufferContent::GetContentSize() const {
+    return impl_->GetData().GetSize();
+}
+Varnhold::Commons::DataBuffer<unsigned char>& BinaryMessageByteBufferContent::GetData() {
+    return impl_->GetData();
+}
 const Varnhold::Commons::DataBuffer<unsigned char>& BinaryMessageByteBufferContent::GetData() const {
     return impl_->GetData();
 }
@@ -147,7 +160,7 @@ public:
 private:
     void CheckOpen() const {
         if (closed_) {
-            QX_THROW(QX::IOException, kInputSource, "Input channel is closed.");
+            QX_THROW(QX::IOException, InputSource, "Input channel is closed.");
         }
     }
 
@@ -157,18 +170,25 @@ private:
     bool closed_ = false;
 };
 
-BinaryMessageIBinaryChannelContent::BinaryMessageIBinaryChannelContent(QX::IBinaryChannel& channel, unsigned int size)
+BinaryMessageIBinaryChannelContent::BinaryMessageIBinaryChannelContent(QX::IBinaryChannel& channel,
+                                                                       unsigned int size)
     : impl_(new BinaryMessageIBinaryChannelContentImpl(channel, size)) {}
-BinaryMessageIBinaryChannelContent::~BinaryMessageIBinaryChannelContent() { delete impl_; }
+BinaryMessageIBinaryChannelContent::~BinaryMessageIBinaryChannelContent() {
+    delete impl_;
+}
 
 QX::OBinaryChannel& BinaryMessageIBinaryChannelContent::GetContentOutputChannel() {
-    ThrowNotSupported("GetContentOutputChannel", kInputSource, __LINE__);
+    ThrowNotSupported("GetContentOutputChannel", InputSource, __LINE__);
 }
-QX::IBinaryChannel& BinaryMessageIBinaryChannelContent::GetContentInputChannel() { return *impl_; }
+QX::IBinaryChannel& BinaryMessageIBinaryChannelContent::GetContentInputChannel() {
+    return *impl_;
+}
 void BinaryMessageIBinaryChannelContent::SetContentSize(unsigned int) {
-    ThrowNotSupported("SetContentSize", kInputSource, __LINE__);
+    ThrowNotSupported("SetContentSize", InputSource, __LINE__);
 }
-unsigned int BinaryMessageIBinaryChannelContent::GetContentSize() const { return impl_->GetContentSize(); }
+unsigned int BinaryMessageIBinaryChannelContent::GetContentSize() const {
+    return impl_->GetContentSize();
+}
 
 class BinaryMessageOBinaryChannelContentImpl final : public QX::OBinaryChannel {
 public:
@@ -177,7 +197,7 @@ public:
     void Write(const char* buffer, unsigned int size) override {
         CheckOpen();
         if (std::size_t(bytesWritten_) + size > contentSize_) {
-            ThrowExceedsSize(kOutputSource, __LINE__);
+            ThrowExceedsSize(OutputSource, __LINE__);
         }
         target_->Write(buffer, size);
         bytesWritten_ += size;
@@ -194,7 +214,7 @@ public:
 private:
     void CheckOpen() const {
         if (closed_) {
-            QX_THROW(QX::IOException, kOutputSource, "Output channel is closed.");
+            QX_THROW(QX::IOException, OutputSource, "Output channel is closed.");
         }
     }
 
@@ -206,13 +226,21 @@ private:
 
 BinaryMessageOBinaryChannelContent::BinaryMessageOBinaryChannelContent(QX::OBinaryChannel& channel)
     : impl_(new BinaryMessageOBinaryChannelContentImpl(channel)) {}
-BinaryMessageOBinaryChannelContent::~BinaryMessageOBinaryChannelContent() { delete impl_; }
-
-QX::OBinaryChannel& BinaryMessageOBinaryChannelContent::GetContentOutputChannel() { return *impl_; }
-QX::IBinaryChannel& BinaryMessageOBinaryChannelContent::GetContentInputChannel() {
-    ThrowNotSupported("GetContentInputChannel", kOutputSource, __LINE__);
+BinaryMessageOBinaryChannelContent::~BinaryMessageOBinaryChannelContent() {
+    delete impl_;
 }
-void BinaryMessageOBinaryChannelContent::SetContentSize(unsigned int size) { impl_->SetContentSize(size); }
-unsigned int BinaryMessageOBinaryChannelContent::GetContentSize() const { return impl_->GetContentSize(); }
+
+QX::OBinaryChannel& BinaryMessageOBinaryChannelContent::GetContentOutputChannel() {
+    return *impl_;
+}
+QX::IBinaryChannel& BinaryMessageOBinaryChannelContent::GetContentInputChannel() {
+    ThrowNotSupported("GetContentInputChannel", OutputSource, __LINE__);
+}
+void BinaryMessageOBinaryChannelContent::SetContentSize(unsigned int size) {
+    impl_->SetContentSize(size);
+}
+unsigned int BinaryMessageOBinaryChannelContent::GetContentSize() const {
+    return impl_->GetContentSize();
+}
 
 }  // namespace Varnhold::Server::Communication::Messages

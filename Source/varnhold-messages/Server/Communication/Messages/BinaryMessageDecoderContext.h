@@ -1,10 +1,11 @@
-// BinaryMessageDecoderContext: holds the typed channel that an entity is read from, for the entity and data-container serialisers.
+// BinaryMessageDecoderContext: holds the typed channel that an entity is read from, for the entity and
+// data-container serialisers.
 //
 // The context borrows the object; the caller keeps it alive while the context is used.
 #pragma once
 
-#include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/IChannelX.h"
 
 namespace Varnhold::Server::Communication::Messages {
 

@@ -1,10 +1,11 @@
-// BinaryMessageEncoderContext: holds the typed channel that an entity is written to, for the entity and data-container serialisers.
+// BinaryMessageEncoderContext: holds the typed channel that an entity is written to, for the entity and
+// data-container serialisers.
 //
 // The context borrows the object; the caller keeps it alive while the context is used.
 #pragma once
 
-#include "varnhold-messages/QX/OChannelX.h"
 #include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/OChannelX.h"
 
 namespace Varnhold::Server::Communication::Messages {
 

@@ -9,8 +9,8 @@ namespace Varnhold::Server::Communication::Messages {
 
 JsonDataContainerBooleanMessage::JsonDataContainerBooleanMessage() = default;
 JsonDataContainerBooleanMessage::JsonDataContainerBooleanMessage(bool value) : value_(value) {}
-JsonDataContainerBooleanMessage::JsonDataContainerBooleanMessage(const JsonDataContainerBooleanMessage& other) =
-    default;
+JsonDataContainerBooleanMessage::JsonDataContainerBooleanMessage(
+    const JsonDataContainerBooleanMessage& other) = default;
 JsonDataContainerBooleanMessage& JsonDataContainerBooleanMessage::operator=(
     const JsonDataContainerBooleanMessage& other) = default;
 JsonDataContainerBooleanMessage::~JsonDataContainerBooleanMessage() = default;
@@ -34,7 +34,8 @@ JsonDetailedErrorMessage::Details::Details(QX::UniString message_, QX::UniString
       data(std::move(data_)) {}
 JsonDetailedErrorMessage::Details::Details(const Details& other) = default;
 JsonDetailedErrorMessage::Details::Details(Details&& other) noexcept = default;
-JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::Details::operator=(const Details& other) = default;
+JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::Details::operator=(const Details& other) =
+    default;
 JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::Details::operator=(Details&& other) noexcept =
     default;
 JsonDetailedErrorMessage::Details::~Details() = default;
@@ -46,7 +47,8 @@ JsonDetailedErrorMessage::JsonDetailedErrorMessage(unsigned int errorCode, const
                                                    const Details& details)
     : errorMessage_(errorMessage), errorCode_(errorCode), details_(details) {}
 JsonDetailedErrorMessage::JsonDetailedErrorMessage(const JsonDetailedErrorMessage& other) = default;
-JsonDetailedErrorMessage& JsonDetailedErrorMessage::operator=(const JsonDetailedErrorMessage& other) = default;
+JsonDetailedErrorMessage& JsonDetailedErrorMessage::operator=(const JsonDetailedErrorMessage& other) =
+    default;
 JsonDetailedErrorMessage::~JsonDetailedErrorMessage() = default;
 
 void JsonDetailedErrorMessage::SetErrorMessage(QX::UniString errorMessage) noexcept {
@@ -65,6 +67,8 @@ void JsonDetailedErrorMessage::SetDetails(Details details) noexcept {
     details_ = std::move(details);
 }
 
-void JsonDetailedErrorMessage::ClearDetails() noexcept { details_.reset(); }
+void JsonDetailedErrorMessage::ClearDetails() noexcept {
+    details_.reset();
+}
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -31,7 +31,9 @@ public:
     T& GetValue() noexcept { return value_; }
     void SetValue(const T& value) { value_ = value; }
 
-    friend bool operator==(const EntityMessage& left, const EntityMessage& right) { return left.value_ == right.value_; }
+    friend bool operator==(const EntityMessage& left, const EntityMessage& right) {
+        return left.value_ == right.value_;
+    }
 
 private:
     T value_{};

@@ -142,10 +142,14 @@ inline constexpr const char* EncodeFailure = "Failed to encode entity message.";
 inline constexpr const char* DecodeFailure = "Failed to decode entity message.";
 inline constexpr const char* ListEncodeFailure = "Failed to encode entity list message.";
 inline constexpr const char* ListDecodeFailure = "Failed to decode entity list message.";
-inline constexpr const char* EncoderSource = "Server/Communication/Messages/JsonEntityMessageEncoderExtension";
-inline constexpr const char* DecoderSource = "Server/Communication/Messages/JsonEntityMessageDecoderExtension";
-inline constexpr const char* ListEncoderSource = "Server/Communication/Messages/JsonEntityListMessageEncoderExtension";
-inline constexpr const char* ListDecoderSource = "Server/Communication/Messages/JsonEntityListMessageDecoderExtension";
+inline constexpr const char* EncoderSource =
+    "Server/Communication/Messages/JsonEntityMessageEncoderExtension";
+inline constexpr const char* DecoderSource =
+    "Server/Communication/Messages/JsonEntityMessageDecoderExtension";
+inline constexpr const char* ListEncoderSource =
+    "Server/Communication/Messages/JsonEntityListMessageEncoderExtension";
+inline constexpr const char* ListDecoderSource =
+    "Server/Communication/Messages/JsonEntityListMessageDecoderExtension";
 }  // namespace EntityTexts
 
 template <class T, class Base>

@@ -23,11 +23,15 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                                                   \
-    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context, const ::Communication::Entity& entity); \
-    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context, ::Communication::Entity& entity);       \
-    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context, const ::Communication::Entity& entity);   \
-    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Entity& entity);   \
+#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                     \
+    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context,     \
+                                      const ::Communication::Entity& entity);   \
+    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context,     \
+                                      ::Communication::Entity& entity);         \
+    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context,       \
+                                      const ::Communication::Entity& entity);   \
+    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context, \
+                                      ::Communication::Entity& entity);         \
     VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);
 
 VARNHOLD_ENTITY_SERIALISERS(ServiceName)

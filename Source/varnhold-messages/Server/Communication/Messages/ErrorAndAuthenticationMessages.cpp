@@ -18,33 +18,34 @@ void ErrorMessage::SetErrorMessage(QX::UniString errorMessage) noexcept {
 }
 
 namespace {
-constexpr const char* kRequestSource = "Server/Communication/Messages/AuthenticationRequestMessage";
-constexpr const char* kResultSource = "Server/Communication/Messages/AuthenticationResultMessage";
+constexpr const char* RequestSource = "Server/Communication/Messages/AuthenticationRequestMessage";
+constexpr const char* ResultSource = "Server/Communication/Messages/AuthenticationResultMessage";
 }  // namespace
 
 AuthenticationRequestMessage::AuthenticationRequestMessage() = default;
 
-AuthenticationRequestMessage::AuthenticationRequestMessage(const QX::UniString& username,
-                                                           const Varnhold::Commons::DataBuffer<unsigned char>& ticket)
+AuthenticationRequestMessage::AuthenticationRequestMessage(
+    const QX::UniString& username, const Varnhold::Commons::DataBuffer<unsigned char>& ticket)
     : username_(username), ticket_(ticket) {
     CheckUsername(username_);
     CheckTicket(ticket_);
 }
 
-AuthenticationRequestMessage::AuthenticationRequestMessage(const AuthenticationRequestMessage& other) = default;
-AuthenticationRequestMessage& AuthenticationRequestMessage::operator=(const AuthenticationRequestMessage& other) =
+AuthenticationRequestMessage::AuthenticationRequestMessage(const AuthenticationRequestMessage& other) =
     default;
+AuthenticationRequestMessage& AuthenticationRequestMessage::operator=(
+    const AuthenticationRequestMessage& other) = default;
 AuthenticationRequestMessage::~AuthenticationRequestMessage() = default;
 
 void AuthenticationRequestMessage::CheckUsername(const QX::UniString& username) {
     if (username.IsEmpty()) {
-        QX_THROW(QX::IllegalArgumentException, kRequestSource, "Invalid username: username is empty.");
+        QX_THROW(QX::IllegalArgumentException, RequestSource, "Invalid username: username is empty.");
     }
 }
 
 void AuthenticationRequestMessage::CheckTicket(const Varnhold::Commons::DataBuffer<unsigned char>& ticket) {
     if (ticket.IsEmpty()) {
-        QX_THROW(QX::IllegalArgumentException, kRequestSource, "Invalid ticket: ticket is empty.");
+        QX_THROW(QX::IllegalArgumentException, RequestSource, "Invalid ticket: ticket is empty.");
     }
 }
 
@@ -66,18 +67,18 @@ AuthenticationResultMessage::AuthenticationResultMessage() = default;
 
 AuthenticationResultMessage::AuthenticationResultMessage(const QX::UniString& userId) : userId_(userId) {
     if (userId_.IsEmpty()) {
-        QX_THROW(QX::IllegalArgumentException, kResultSource, "Invalid user id: id is empty.");
+        QX_THROW(QX::IllegalArgumentException, ResultSource, "Invalid user id: id is empty.");
     }
 }
 
 AuthenticationResultMessage::AuthenticationResultMessage(const AuthenticationResultMessage& other) = default;
-AuthenticationResultMessage& AuthenticationResultMessage::operator=(const AuthenticationResultMessage& other) =
-    default;
+AuthenticationResultMessage& AuthenticationResultMessage::operator=(
+    const AuthenticationResultMessage& other) = default;
 AuthenticationResultMessage::~AuthenticationResultMessage() = default;
 
 void AuthenticationResultMessage::SetUserId(QX::UniString userId) {
     if (userId.IsEmpty()) {
-        QX_THROW(QX::IllegalArgumentException, kResultSource, "Invalid user id: id is empty.");
+        QX_THROW(QX::IllegalArgumentException, ResultSource, "Invalid user id: id is empty.");
     }
     userId_ = std::move(userId);
 }

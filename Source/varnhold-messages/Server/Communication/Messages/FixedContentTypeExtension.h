@@ -6,8 +6,8 @@
 // content type is fixed; the library's own pairs get theirs from the rows of MessageCatalogue.def, and an
 // application's class uses it with a prefix of its own:
 //
-//   inline constexpr FixedText kExamplePrefix = "application/vnd.example.";
-//   using JsonPointContentType = FixedContentTypeExtension<kExamplePrefix, "point", JsonMessageFormat>;
+//   inline constexpr FixedText ExamplePrefix = "application/vnd.example.";
+//   using JsonPointContentType = FixedContentTypeExtension<ExamplePrefix, "point", JsonMessageFormat>;
 //   // answers "application/vnd.example.point+json"
 #pragma once
 

@@ -1,5 +1,6 @@
 // JsonDataContainerBooleanMessage: one flag, in the JSON data container
-// {"data-content-type":"application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json","data":true}.
+//   {"data-content-type":"application/vnd.kolvenmark.varnhold.generic-service-1.0.boolean-1.0+json",
+//    "data":true}.
 // It has no binary form.
 #pragma once
 
@@ -18,7 +19,8 @@ public:
     bool GetValue() const noexcept { return value_; }
     void SetValue(bool value) noexcept { value_ = value; }
 
-    friend bool operator==(const JsonDataContainerBooleanMessage& left, const JsonDataContainerBooleanMessage& right) {
+    friend bool operator==(const JsonDataContainerBooleanMessage& left,
+                           const JsonDataContainerBooleanMessage& right) {
         return left.value_ == right.value_;
     }
 

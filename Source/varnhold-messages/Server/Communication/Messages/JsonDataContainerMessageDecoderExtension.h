@@ -23,9 +23,10 @@ public:
 
 protected:
     JsonDataContainerMessageDecoderExtension() noexcept = default;
-    JsonDataContainerMessageDecoderExtension(const JsonDataContainerMessageDecoderExtension&) noexcept = default;
-    JsonDataContainerMessageDecoderExtension& operator=(const JsonDataContainerMessageDecoderExtension&) noexcept =
+    JsonDataContainerMessageDecoderExtension(const JsonDataContainerMessageDecoderExtension&) noexcept =
         default;
+    JsonDataContainerMessageDecoderExtension& operator=(
+        const JsonDataContainerMessageDecoderExtension&) noexcept = default;
 };
 
 }  // namespace Varnhold::Server::Communication::Messages

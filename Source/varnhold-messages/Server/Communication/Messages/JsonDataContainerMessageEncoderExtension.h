@@ -27,9 +27,10 @@ public:
 
 protected:
     JsonDataContainerMessageEncoderExtension() noexcept = default;
-    JsonDataContainerMessageEncoderExtension(const JsonDataContainerMessageEncoderExtension&) noexcept = default;
-    JsonDataContainerMessageEncoderExtension& operator=(const JsonDataContainerMessageEncoderExtension&) noexcept =
+    JsonDataContainerMessageEncoderExtension(const JsonDataContainerMessageEncoderExtension&) noexcept =
         default;
+    JsonDataContainerMessageEncoderExtension& operator=(
+        const JsonDataContainerMessageEncoderExtension&) noexcept = default;
 };
 
 }  // namespace Varnhold::Server::Communication::Messages

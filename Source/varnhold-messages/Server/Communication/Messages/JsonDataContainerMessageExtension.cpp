@@ -16,8 +16,10 @@
 namespace Varnhold::Server::Communication::Messages {
 namespace {
 
-constexpr const char* kEncoderSource = "Server/Communication/Messages/JsonDataContainerMessageEncoderExtension";
-constexpr const char* kDecoderSource = "Server/Communication/Messages/JsonDataContainerMessageDecoderExtension";
+constexpr const char* EncoderSource =
+    "Server/Communication/Messages/JsonDataContainerMessageEncoderExtension";
+constexpr const char* DecoderSource =
+    "Server/Communication/Messages/JsonDataContainerMessageDecoderExtension";
 
 }  // namespace
 
@@ -34,8 +36,9 @@ QX::UniString JsonDataContainerMessageEncoderExtension::GetDataContentType(const
                               : static_cast<const MessageContentTypeExtension&>(*extension).GetContentType();
 }
 
-void JsonDataContainerMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
-    Extensions::RethrowJsonFailure("Failed to encode message.", kEncoderSource, [&] {
+void JsonDataContainerMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
+                                                      const Message& message) const {
+    Extensions::RethrowJsonFailure("Failed to encode message.", EncoderSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteMember("data-content-type", GetDataContentType(message));
@@ -47,13 +50,14 @@ void JsonDataContainerMessageEncoderExtension::Encode(QX::OBinaryChannel& channe
 }
 
 void JsonDataContainerMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    Extensions::RethrowJsonFailure("Failed to decode message.", kDecoderSource, [&] {
+    Extensions::RethrowJsonFailure("Failed to decode message.", DecoderSource, [&] {
         QX::Ref<JSON::Value, QX::Counter> root = JSON::JDOMParser().Parse(channel, false);
         if (root.IsNull()) {
-            QX::ThrowNullReference(kDecoderSource);
+            QX::ThrowNullReference(DecoderSource);
         }
         if (root->GetType() != JSON::Value::ObjectType) {
-            QX_THROW(JSON::JSONException, kDecoderSource, "Failed to parse json data container: object expected.");
+            QX_THROW(JSON::JSONException, DecoderSource,
+                     "Failed to parse json data container: object expected.");
         }
         const auto document = JSON::ObjectValue::Cast(root);
         std::string_view found;  // in the tree
@@ -62,10 +66,11 @@ void JsonDataContainerMessageDecoderExtension::Decode(QX::IBinaryChannel& channe
         if (found != expected.ToStringView()) {
             // The found text comes from the input: shown escaped and cut short. The expected one is ours.
             throw JSON::JSONException(
-                QX::UniString::Printf("Failed to parse json data container: invalid data content type found: '%T' "
-                                      "expected: '%T'.",
-                                      QX::EscapedText(found), expected.ToPrintf()),
-                kDecoderSource, __LINE__);
+                QX::UniString::Printf(
+                    "Failed to parse json data container: invalid data content type found: '%T' "
+                    "expected: '%T'.",
+                    QX::EscapedText(found), expected.ToPrintf()),
+                DecoderSource, __LINE__);
         }
         QX::Ref<JSON::Value, QX::Counter> data;
         document->GetMandatoryMember("data", data);

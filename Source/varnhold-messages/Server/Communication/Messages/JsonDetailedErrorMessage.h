@@ -8,7 +8,8 @@
 // "details" leaves the message without details, whatever it held before.
 //
 //   JsonDetailedErrorMessage error(5, QX::UniString("Lookup failed."),
-//       JsonDetailedErrorMessage::Details(QX::UniString(), QX::UniString("GenericError"), QX::UniString(), {}));
+//       JsonDetailedErrorMessage::Details(QX::UniString(), QX::UniString("GenericError"), QX::UniString(),
+//       {}));
 #pragma once
 
 #include <optional>
@@ -44,7 +45,8 @@ public:
     // Empty text, code 0, no details.
     JsonDetailedErrorMessage();
     JsonDetailedErrorMessage(unsigned int errorCode, const QX::UniString& errorMessage);
-    JsonDetailedErrorMessage(unsigned int errorCode, const QX::UniString& errorMessage, const Details& details);
+    JsonDetailedErrorMessage(unsigned int errorCode, const QX::UniString& errorMessage,
+                             const Details& details);
     JsonDetailedErrorMessage(const JsonDetailedErrorMessage& other);
     JsonDetailedErrorMessage& operator=(const JsonDetailedErrorMessage& other);
     ~JsonDetailedErrorMessage() override;

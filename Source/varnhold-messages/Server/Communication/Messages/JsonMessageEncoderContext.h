@@ -1,4 +1,5 @@
-// JsonMessageEncoderContext: holds the JSON writer that is writing the document, for the entity and data-container serialisers.
+// JsonMessageEncoderContext: holds the JSON writer that is writing the document, for the entity and
+// data-container serialisers.
 //
 // The context borrows the object; the caller keeps it alive while the context is used.
 #pragma once

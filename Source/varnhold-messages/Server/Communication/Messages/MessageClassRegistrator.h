@@ -4,9 +4,9 @@
 // Every (class, format) pair of the library is registered by one of these, made from its row of
 // MessageCatalogue.def; an application registers a class of its own the same way, with a static object:
 //
-//   inline constexpr FixedText kPrefix = "application/vnd.example.";
+//   inline constexpr FixedText Prefix = "application/vnd.example.";
 //   const MessageClassRegistrator<PointMessage, JsonMessageFormat,
-//                                 FixedContentTypeExtension<kPrefix, "point", JsonMessageFormat>,
+//                                 FixedContentTypeExtension<Prefix, "point", JsonMessageFormat>,
 //                                 JsonPointEncoderExtension, JsonPointDecoderExtension>
 //       pointJson;
 //

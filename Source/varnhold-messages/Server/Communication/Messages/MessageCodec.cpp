@@ -4,21 +4,23 @@
 
 namespace Varnhold::Server::Communication::Messages {
 namespace {
-constexpr const char* kSource = "Server/Communication/Messages/MessageCodec";
+constexpr const char* Source = "Server/Communication/Messages/MessageCodec";
 }
 
 MessageCodec::~MessageCodec() = default;
 
-void MessageCodec::Encode(const QX::Ref<QX::OBinaryChannel, QX::AtomicCounter>& channel, const Message& message) const {
+void MessageCodec::Encode(const QX::Ref<QX::OBinaryChannel, QX::AtomicCounter>& channel,
+                          const Message& message) const {
     if (channel.IsNull()) {
-        QX_THROW(QX::IllegalArgumentException, kSource, "Invalid output channel: channel is null.");
+        QX_THROW(QX::IllegalArgumentException, Source, "Invalid output channel: channel is null.");
     }
     Encode(*channel.Get(), message);
 }
 
-void MessageCodec::Decode(const QX::Ref<QX::IBinaryChannel, QX::AtomicCounter>& channel, Message& message) const {
+void MessageCodec::Decode(const QX::Ref<QX::IBinaryChannel, QX::AtomicCounter>& channel,
+                          Message& message) const {
     if (channel.IsNull()) {
-        QX_THROW(QX::IllegalArgumentException, kSource, "Invalid input channel: channel is null.");
+        QX_THROW(QX::IllegalArgumentException, Source, "Invalid input channel: channel is null.");
     }
     Decode(*channel.Get(), message);
 }

@@ -38,14 +38,16 @@ public:
     virtual void Encode(QX::OBinaryChannel& channel, const Message& message) const = 0;
     // The same through a counted reference. QX::IllegalArgumentException (-50) "Invalid output channel:
     // channel is null." for a null reference, before anything is looked up.
-    virtual void Encode(const QX::Ref<QX::OBinaryChannel, QX::AtomicCounter>& channel, const Message& message) const;
+    virtual void Encode(const QX::Ref<QX::OBinaryChannel, QX::AtomicCounter>& channel,
+                        const Message& message) const;
 
     // Reads one encoding from `channel` into `message`. MessageCodecException "Failed to decode message:
     // '<class>': message decoder extension is not found." when there is no decoder.
     virtual void Decode(QX::IBinaryChannel& channel, Message& message) const = 0;
     // The same through a counted reference. QX::IllegalArgumentException (-50) "Invalid input channel:
     // channel is null." for a null reference, before anything is looked up.
-    virtual void Decode(const QX::Ref<QX::IBinaryChannel, QX::AtomicCounter>& channel, Message& message) const;
+    virtual void Decode(const QX::Ref<QX::IBinaryChannel, QX::AtomicCounter>& channel,
+                        Message& message) const;
 
 protected:
     MessageCodec() noexcept = default;

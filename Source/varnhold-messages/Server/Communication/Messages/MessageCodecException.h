@@ -3,7 +3,7 @@
 //
 // JSON extensions raise it in place of the JSON library's exception, which becomes its cause:
 //   catch (const JSON::JSONException& e) {
-//       throw MessageCodecException("Failed to decode boolean message.", kSource, __LINE__, e, -7003);
+//       throw MessageCodecException("Failed to decode boolean message.", Source, __LINE__, e, -7003);
 //   }
 #pragma once
 

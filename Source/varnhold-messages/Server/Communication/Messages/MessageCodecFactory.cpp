@@ -19,7 +19,7 @@
 namespace Varnhold::Server::Communication::Messages {
 namespace {
 
-constexpr const char* kSource = "Server/Communication/Messages/MessageCodecFactory";
+constexpr const char* Source = "Server/Communication/Messages/MessageCodecFactory";
 
 // The key of one extension kind in the codec's format, built and interned once, with a small cache of the
 // registrations found for it, two slots for each class, chosen by the address of the class's type_info.
@@ -85,8 +85,9 @@ private:
     // BM_Multipart10/binary/ours the multipart class and its parts' class shared one and took turns looking
     // the registry up); a multiplication spreads them.
     static std::size_t IndexOf(const std::type_info& type) noexcept {
-        return static_cast<std::size_t>((std::uint64_t(reinterpret_cast<std::uintptr_t>(&type)) *
-                                         0x9E3779B97F4A7C15ull) >> (64 - SlotBits));
+        return static_cast<std::size_t>(
+            (std::uint64_t(reinterpret_cast<std::uintptr_t>(&type)) * 0x9E3779B97F4A7C15ull) >>
+            (64 - SlotBits));
     }
     using Slot = std::atomic<const Varnhold::Common::ExtensionRegistration*>;
 
@@ -128,7 +129,7 @@ private:
 };
 
 [[noreturn]] void ThrowNotFound(const char* text, const Message& message, unsigned int line) {
-    throw MessageCodecException(QX::UniString::Printf(text, typeid(message).name()), kSource, line);
+    throw MessageCodecException(QX::UniString::Printf(text, typeid(message).name()), Source, line);
 }
 
 // Calls `operation` with the extension of kind Kind that the message answers for `key`, or raises the
@@ -198,7 +199,7 @@ public:
 private:
     static const QX::UniString& CheckFormat(const QX::UniString& format) {
         if (format.IsEmpty()) {
-            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid format: format is empty.");
+            QX_THROW(QX::IllegalArgumentException, Source, "Invalid format: format is empty.");
         }
         return format;
     }

@@ -1,7 +1,8 @@
 // MessageCodecFactory: the only way to obtain a MessageCodec.
 //
-//   QX::Ref<MessageCodec, QX::AtomicCounter> codec = MessageCodecFactory::CreateCodec(JsonMessageFormat::GetInstance());
-//   QX::Ref<MessageCodec, QX::AtomicCounter> same = MessageCodecFactory::CreateCodec(QX::UniString("json"));
+//   QX::Ref<MessageCodec, QX::AtomicCounter> codec =
+//   MessageCodecFactory::CreateCodec(JsonMessageFormat::GetInstance()); QX::Ref<MessageCodec,
+//   QX::AtomicCounter> same = MessageCodecFactory::CreateCodec(QX::UniString("json"));
 #pragma once
 
 #include "varnhold-messages/QX/Counter.h"

@@ -14,8 +14,12 @@ AbstractMessageFormat& AbstractMessageFormat::operator=(const AbstractMessageFor
 AbstractMessageFormat& AbstractMessageFormat::operator=(AbstractMessageFormat&& other) noexcept = default;
 AbstractMessageFormat::~AbstractMessageFormat() = default;
 
-const QX::UniString& AbstractMessageFormat::GetContentTypeSuffix() const { return contentTypeSuffix_; }
-const QX::UniString& AbstractMessageFormat::GetId() const { return id_; }
+const QX::UniString& AbstractMessageFormat::GetContentTypeSuffix() const {
+    return contentTypeSuffix_;
+}
+const QX::UniString& AbstractMessageFormat::GetId() const {
+    return id_;
+}
 
 const BinaryMessageFormat& BinaryMessageFormat::GetInstance() {
     static const BinaryMessageFormat instance;

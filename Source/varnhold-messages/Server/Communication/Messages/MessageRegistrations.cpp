@@ -26,24 +26,23 @@ namespace {
 
 // Plain and value messages name their format by its id, entity messages by the format singleton; both give
 // the same extension keys.
-#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape)                                                  \
-    const MessageClassRegistrator<Class, Format##MessageFormat,                                           \
-                                  Extensions::Format##Class##ContentTypeExtension,                        \
-                                  Extensions::Format##Class##EncoderExtension,                            \
-                                  Extensions::Format##Class##DecoderExtension>                            \
+#define VARNHOLD_MESSAGE(Format, Class, TypeName, Shape)                                          \
+    const MessageClassRegistrator<                                                                \
+        Class, Format##MessageFormat, Extensions::Format##Class##ContentTypeExtension,            \
+        Extensions::Format##Class##EncoderExtension, Extensions::Format##Class##DecoderExtension> \
         Format##Class##Registrator(Format##MessageFormat::Id, MessageShape::Shape);
 
-#define VARNHOLD_JSON_CONTAINER_MESSAGE(Class, TypeName, Shape)                                          \
-    const MessageClassRegistrator<Class, JsonMessageFormat, Extensions::Class##ContentTypeExtension,       \
+#define VARNHOLD_JSON_CONTAINER_MESSAGE(Class, TypeName, Shape)                                             \
+    const MessageClassRegistrator<Class, JsonMessageFormat, Extensions::Class##ContentTypeExtension,        \
                                   Extensions::Class##EncoderExtension, Extensions::Class##DecoderExtension> \
         Json##Class##Registrator(JsonMessageFormat::Id, MessageShape::Shape);
 
-#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)                                          \
-    const MessageClassRegistrator<                                                                        \
-        Template<::Communication::Entity, Message>, Format##MessageFormat,                                \
-        Template##ContentTypeExtension<::Communication::Entity, Message, Format##MessageFormat>,          \
-        Template##EncoderExtension<::Communication::Entity, Message, Format##MessageFormat>,              \
-        Template##DecoderExtension<::Communication::Entity, Message, Format##MessageFormat>>              \
+#define VARNHOLD_ENTITY_MESSAGE(Format, Template, Entity, Shape)                                 \
+    const MessageClassRegistrator<                                                               \
+        Template<::Communication::Entity, Message>, Format##MessageFormat,                       \
+        Template##ContentTypeExtension<::Communication::Entity, Message, Format##MessageFormat>, \
+        Template##EncoderExtension<::Communication::Entity, Message, Format##MessageFormat>,     \
+        Template##DecoderExtension<::Communication::Entity, Message, Format##MessageFormat>>     \
         Format##Template##Entity##Registrator(MessageShape::Shape);
 
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.def"

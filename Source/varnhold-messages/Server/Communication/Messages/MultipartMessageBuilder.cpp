@@ -74,12 +74,12 @@ MultipartMessage MultipartMessageBuilder::Build() {
 }
 
 namespace {
-constexpr const char* kDecoderSource = "Server/Communication/Messages/MultipartMessageDecoder";
+constexpr const char* DecoderSource = "Server/Communication/Messages/MultipartMessageDecoder";
 
 const MultipartPart& PartAt(const MultipartMessage& message, unsigned int index) {
     const auto& part = message.GetParts()[index];
     if (part.IsNull()) {
-        QX::ThrowNullReference(kDecoderSource);
+        QX::ThrowNullReference(DecoderSource);
     }
     return *part;
 }
@@ -109,12 +109,12 @@ MultipartMessageDecoder::~MultipartMessageDecoder() = default;
 void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsigned int index,
                                          Message& target) {
     if (index >= message.GetParts().GetSize()) {
-        QX_THROW(MessageCodecException, kDecoderSource,
+        QX_THROW(MessageCodecException, DecoderSource,
                  "Failed to decode multipart message part: the specified part not found.");
     }
     const MultipartPart& part = PartAt(message, index);
     if (!HasContentType(codec_, target, part)) {
-        QX_THROW(MessageCodecException, kDecoderSource,
+        QX_THROW(MessageCodecException, DecoderSource,
                  "Failed to decode multipart message part: content type missmatch.");
     }
     DecodeContent(codec_, part, target);
@@ -137,14 +137,14 @@ void MultipartMessageDecoder::Decode(const MultipartMessage& message,
 void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message,
                                          QX::PagedArray<Message*, 8> targets) {
     if (message.GetParts().GetSize() != targets.GetSize()) {
-        QX_THROW(MessageCodecException, kDecoderSource,
+        QX_THROW(MessageCodecException, DecoderSource,
                  "Failed to decode multipart message: message and part count missmatch.");
     }
     for (unsigned int i = 0; i < targets.GetSize(); ++i) {
         const MultipartPart& part = PartAt(message, i);
         Message& target = *targets[i];
         if (!HasContentType(codec_, target, part)) {
-            QX_THROW(MessageCodecException, kDecoderSource,
+            QX_THROW(MessageCodecException, DecoderSource,
                      "Failed to decode multipart message: content type missmatch.");
         }
         DecodeContent(codec_, part, target);

@@ -33,13 +33,14 @@ public:
     // failures pass unchanged.
     void DecodePart(const MultipartMessage& message, unsigned int index, Message& target);
 
-    // Decodes every part into the target of the same position. MessageCodecException (-7003) "Failed to decode
-    // multipart message: message and part count missmatch." before anything is decoded when the counts differ;
-    // "Failed to decode multipart message: content type missmatch." at the first part whose content type is not
-    // the codec's for its target. Targets before a failing part stay decoded; the rest are untouched.
+    // Decodes every part into the target of the same position. MessageCodecException (-7003) "Failed to
+    // decode multipart message: message and part count missmatch." before anything is decoded when the counts
+    // differ; "Failed to decode multipart message: content type missmatch." at the first part whose content
+    // type is not the codec's for its target. Targets before a failing part stay decoded; the rest are
+    // untouched.
     template <class... Targets>
-        requires(std::is_base_of_v<Message, Targets> && ...)
-    void Decode(const MultipartMessage& message, Targets&... targets) {
+    requires(std::is_base_of_v<Message, Targets>&&...) void Decode(const MultipartMessage& message,
+                                                                   Targets&... targets) {
         DecodeImpl(message, QX::PagedArray<Message*, 8>{static_cast<Message*>(&targets)...});
     }
     void Decode(const MultipartMessage& message, std::initializer_list<Message*> targets);

@@ -11,11 +11,11 @@
 namespace Varnhold::Server::Communication::Messages {
 namespace {
 
-constexpr const char* kSource = "Server/Communication/Messages/MultipartPart";
+constexpr const char* Source = "Server/Communication/Messages/MultipartPart";
 
 const QX::UniString& CheckContentType(const QX::UniString& contentType) {
     if (contentType.IsEmpty()) {
-        QX_THROW(QX::IllegalArgumentException, kSource, "Invalid content type: type is empty.");
+        QX_THROW(QX::IllegalArgumentException, Source, "Invalid content type: type is empty.");
     }
     return contentType;
 }
@@ -33,10 +33,10 @@ public:
     using QX::IBinaryChannel::Read;
     unsigned int Read(char* buffer, unsigned int size, int) override {
         if (buffer == nullptr) {
-            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid output buffer: buffer is null.");
+            QX_THROW(QX::IllegalArgumentException, Source, "Invalid output buffer: buffer is null.");
         }
         if (size == 0) {
-            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid output buffer size: size is 0.");
+            QX_THROW(QX::IllegalArgumentException, Source, "Invalid output buffer size: size is 0.");
         }
         CheckOpen();
         if (position_ >= content_->GetSize()) {
@@ -56,7 +56,7 @@ public:
 private:
     void CheckOpen() const {
         if (closed_) {
-            QX_THROW(QX::IOException, kSource, "Multipart part content binary input channel is closed.");
+            QX_THROW(QX::IOException, Source, "Multipart part content binary input channel is closed.");
         }
     }
 
@@ -72,10 +72,10 @@ public:
 
     void Write(const char* buffer, unsigned int size) override {
         if (buffer == nullptr) {
-            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid input buffer: buffer is null.");
+            QX_THROW(QX::IllegalArgumentException, Source, "Invalid input buffer: buffer is null.");
         }
         if (size == 0) {
-            QX_THROW(QX::IllegalArgumentException, kSource, "Invalid input buffer size: size is 0.");
+            QX_THROW(QX::IllegalArgumentException, Source, "Invalid input buffer size: size is 0.");
         }
         CheckOpen();
         content_->Append(reinterpret_cast<const unsigned char*>(buffer), size);
@@ -86,7 +86,7 @@ public:
 private:
     void CheckOpen() const {
         if (closed_) {
-            QX_THROW(QX::IOException, kSource, "Multipart part content binary output channel is closed.");
+            QX_THROW(QX::IOException, Source, "Multipart part content binary output channel is closed.");
         }
     }
 

@@ -4,7 +4,8 @@
 // Channels over the part read its content from the start (each one independently) or append to it; a
 // channel refers to the part's own buffer and must not outlive the part.
 //
-//   auto part = QX::MakeRef<MultipartPart, QX::Counter>(QX::UniString("application/vnd.kolvenmark.varnhold.boolean+binary"));
+//   auto part = QX::MakeRef<MultipartPart,
+//   QX::Counter>(QX::UniString("application/vnd.kolvenmark.varnhold.boolean+binary"));
 //   codec->Encode(part->GetContentOutputChannel(), BooleanMessage(true));
 #pragma once
 
@@ -23,8 +24,10 @@ public:
     MultipartPart();
     // QX::IllegalArgumentException (-50) "Invalid content type: type is empty." for an empty content type.
     explicit MultipartPart(const QX::UniString& contentType);
-    MultipartPart(const QX::UniString& contentType, const Varnhold::Commons::DataBuffer<unsigned char>& content);
-    // As above, taking over the text and the bytes instead of copying them; on failure they are left as given.
+    MultipartPart(const QX::UniString& contentType,
+                  const Varnhold::Commons::DataBuffer<unsigned char>& content);
+    // As above, taking over the text and the bytes instead of copying them; on failure they are left as
+    // given.
     explicit MultipartPart(QX::UniString&& contentType);
     MultipartPart(QX::UniString&& contentType, Varnhold::Commons::DataBuffer<unsigned char>&& content);
     MultipartPart(const MultipartPart& other);
@@ -42,12 +45,13 @@ public:
 
     // A new reader positioned at the start of the content. Reads raise QX::IllegalArgumentException (-50)
     // "Invalid output buffer: buffer is null." / "Invalid output buffer size: size is 0.", and after Close
-    // QX::IOException (-7003) "Multipart part content binary input channel is closed.", checked in that order.
+    // QX::IOException (-7003) "Multipart part content binary input channel is closed.", checked in that
+    // order.
     QX::Ref<QX::IBinaryChannel, QX::AtomicCounter> GetContentInputChannel() const;
     // A new writer that appends to the content, without a size limit. Writes raise
-    // QX::IllegalArgumentException (-50) "Invalid input buffer: buffer is null." / "Invalid input buffer size:
-    // size is 0.", and after Close QX::IOException (-7003) "Multipart part content binary output channel is
-    // closed.".
+    // QX::IllegalArgumentException (-50) "Invalid input buffer: buffer is null." / "Invalid input buffer
+    // size: size is 0.", and after Close QX::IOException (-7003) "Multipart part content binary output
+    // channel is closed.".
     QX::Ref<QX::OBinaryChannel, QX::AtomicCounter> GetContentOutputChannel();
 
     // True for the same object, or equal content types and equal contents.

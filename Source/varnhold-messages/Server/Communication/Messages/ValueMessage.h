@@ -23,21 +23,15 @@ public:
     ~ValueMessage() override = default;
 
     Argument GetValue() const noexcept { return value_; }
-    T& GetValue() noexcept
-        requires(!std::is_scalar_v<T>)
-    {
-        return value_;
-    }
+    T& GetValue() noexcept requires(!std::is_scalar_v<T>) { return value_; }
     // Replaces the value by a copy of `value`; if copying fails, the message keeps its value.
     void SetValue(Argument value) { value_ = T(value); }
     // Replaces the value by `value`, moved in.
-    void SetValue(T&& value) noexcept
-        requires(!std::is_scalar_v<T>)
-    {
-        value_ = std::move(value);
-    }
+    void SetValue(T&& value) noexcept requires(!std::is_scalar_v<T>) { value_ = std::move(value); }
 
-    friend bool operator==(const ValueMessage& left, const ValueMessage& right) { return left.value_ == right.value_; }
+    friend bool operator==(const ValueMessage& left, const ValueMessage& right) {
+        return left.value_ == right.value_;
+    }
 
 protected:
     ValueMessage() = default;

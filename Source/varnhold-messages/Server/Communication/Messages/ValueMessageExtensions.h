@@ -18,8 +18,8 @@
 //   public:
 //       explicit CelsiusMessage(unsigned int value = 0) : ValueMessage(value) {}
 //   };
-//   inline constexpr FixedText kPrefix = "application/vnd.example.";
-//   const ValueMessageRegistrator<CelsiusMessage, JsonMessageFormat, kPrefix, "celsius"> celsiusJson;
+//   inline constexpr FixedText Prefix = "application/vnd.example.";
+//   const ValueMessageRegistrator<CelsiusMessage, JsonMessageFormat, Prefix, "celsius"> celsiusJson;
 //   // "application/vnd.example.celsius+json", {"value":21}
 #pragma once
 

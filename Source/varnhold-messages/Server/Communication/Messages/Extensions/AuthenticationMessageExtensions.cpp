@@ -18,9 +18,11 @@
 namespace Varnhold::Server::Communication::Messages::Extensions {
 namespace {
 
-constexpr const char* kJsonRequestSource = "Server/Communication/Messages/Extensions/JsonAuthenticationRequestMessageExtensions";
-constexpr const char* kJsonResultSource = "Server/Communication/Messages/Extensions/JsonAuthenticationResultMessageExtensions";
-constexpr const char* kRequestDecodeFailure = "Failed to decode authentication request message.";
+constexpr const char* JsonRequestSource =
+    "Server/Communication/Messages/Extensions/JsonAuthenticationRequestMessageExtensions";
+constexpr const char* JsonResultSource =
+    "Server/Communication/Messages/Extensions/JsonAuthenticationResultMessageExtensions";
+constexpr const char* RequestDecodeFailure = "Failed to decode authentication request message.";
 
 using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
 
@@ -30,8 +32,8 @@ void DecodeTicket(std::string_view text, Ticket& ticket) {
     if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
         const QX::IllegalArgumentException cause(
             QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
-            kJsonRequestSource, __LINE__);
-        throw MessageCodecException(kRequestDecodeFailure, kJsonRequestSource, __LINE__, cause, -7003);
+            JsonRequestSource, __LINE__);
+        throw MessageCodecException(RequestDecodeFailure, JsonRequestSource, __LINE__, cause, -7003);
     }
 }
 
@@ -47,7 +49,8 @@ void BinaryAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChann
     output.WriteBin(reinterpret_cast<const char*>(ticket.GetData()), ticket.GetSize());
 }
 
-void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
+                                                                Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
     QX::UniString username = input.ReadString();
     Ticket ticket;
@@ -68,10 +71,11 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
                                                               const Message& message) const {
     const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
     std::string ticketText;
-    Varnhold::Common::Base64::Encode(request.GetTicket().GetData(), request.GetTicket().GetSize(), ticketText);
+    Varnhold::Common::Base64::Encode(request.GetTicket().GetData(), request.GetTicket().GetSize(),
+                                     ticketText);
     // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
     const QX::UniString ticket = QX::UniString::FromValidUTF8(std::move(ticketText));
-    RethrowJsonFailure("Failed to encode authentication request message.", kJsonRequestSource, [&] {
+    RethrowJsonFailure("Failed to encode authentication request message.", JsonRequestSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteMember("username", request.GetUsername());
@@ -80,10 +84,11 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
     });
 }
 
-void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
+                                                              Message& message) const {
     QX::UniString username;
     Ticket ticket;
-    RethrowJsonFailure(kRequestDecodeFailure, kJsonRequestSource, [&] {
+    RethrowJsonFailure(RequestDecodeFailure, JsonRequestSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         // Both texts are in the tree, which lives until the end of this block.
         std::string_view usernameText;
@@ -108,7 +113,8 @@ void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChanne
         .Write(static_cast<const AuthenticationResultMessage&>(message).GetUserId());
 }
 
-void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
+                                                               Message& message) const {
     QX::UniString userId = QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).ReadString();
     static_cast<AuthenticationResultMessage&>(message).SetUserId(std::move(userId));
 }
@@ -116,7 +122,7 @@ void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChanne
 void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
                                                              const Message& message) const {
     const auto& result = static_cast<const AuthenticationResultMessage&>(message);
-    RethrowJsonFailure("Failed to encode authentication result message.", kJsonResultSource, [&] {
+    RethrowJsonFailure("Failed to encode authentication result message.", JsonResultSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteMember("user-id", result.GetUserId());
@@ -124,9 +130,10 @@ void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel&
     });
 }
 
-void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
+                                                             Message& message) const {
     QX::UniString userId;
-    RethrowJsonFailure("Failed to decode authentication result message.", kJsonResultSource, [&] {
+    RethrowJsonFailure("Failed to decode authentication result message.", JsonResultSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         document->GetMandatoryMember("user-id", userId);
     });

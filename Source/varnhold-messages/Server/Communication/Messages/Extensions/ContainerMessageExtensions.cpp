@@ -13,24 +13,24 @@
 namespace Varnhold::Server::Communication::Messages::Extensions {
 
 void JsonDataContainerBooleanMessageEncoderExtension::EncodeData(JsonMessageEncoderContext& context,
-                                                                  const Message& message) const {
+                                                                 const Message& message) const {
     context.GetWriter().Write(static_cast<const JsonDataContainerBooleanMessage&>(message).GetValue());
 }
 
 void JsonDataContainerBooleanMessageDecoderExtension::DecodeData(const JsonMessageDecoderContext& context,
-                                                                  Message& message) const {
+                                                                 Message& message) const {
     const bool value = JSON::BoolValue::Cast(context.GetValue())->Get();
     static_cast<JsonDataContainerBooleanMessage&>(message).SetValue(value);
 }
 
 // The version payload has the JSON form of a service-version entity.
 void JsonDataContainerServiceVersionMessageEncoderExtension::EncodeData(JsonMessageEncoderContext& context,
-                                                                         const Message& message) const {
+                                                                        const Message& message) const {
     EncodeEntity(context, static_cast<const JsonDataContainerServiceVersionMessage&>(message).GetValue());
 }
 
-void JsonDataContainerServiceVersionMessageDecoderExtension::DecodeData(const JsonMessageDecoderContext& context,
-                                                                         Message& message) const {
+void JsonDataContainerServiceVersionMessageDecoderExtension::DecodeData(
+    const JsonMessageDecoderContext& context, Message& message) const {
     ::Communication::ServiceVersion version;
     DecodeEntity(context, version);
     static_cast<JsonDataContainerServiceVersionMessage&>(message).SetValue(version);

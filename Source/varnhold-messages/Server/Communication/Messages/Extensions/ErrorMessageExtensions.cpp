@@ -13,7 +13,7 @@
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
 namespace {
-constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/JsonErrorMessageExtensions";
+constexpr const char* JsonSource = "Server/Communication/Messages/Extensions/JsonErrorMessageExtensions";
 }
 
 void BinaryErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
@@ -34,7 +34,7 @@ void BinaryErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Mes
 
 void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
     const auto& error = static_cast<const ErrorMessage&>(message);
-    RethrowJsonFailure("Failed to encode error message.", kJsonSource, [&] {
+    RethrowJsonFailure("Failed to encode error message.", JsonSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteMember("error-message", error.GetErrorMessage());
@@ -44,7 +44,7 @@ void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const
 }
 
 void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    RethrowJsonFailure("Failed to decode error message.", kJsonSource, [&] {
+    RethrowJsonFailure("Failed to decode error message.", JsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         std::string_view text;  // in the tree, which lives until the end of this block
         unsigned int code = 0;

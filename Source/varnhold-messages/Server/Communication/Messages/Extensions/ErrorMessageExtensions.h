@@ -13,7 +13,8 @@ namespace Varnhold::Server::Communication::Messages::Extensions {
 VARNHOLD_ENCODER_EXTENSION(BinaryErrorMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(BinaryErrorMessageDecoderExtension)
 // Failures of the JSON library become MessageCodecException "Failed to encode error message." and "Failed to
-// decode error message."; a document that is not an object raises QX::NullReferenceException "Null reference.".
+// decode error message."; a document that is not an object raises QX::NullReferenceException "Null
+// reference.".
 VARNHOLD_ENCODER_EXTENSION(JsonErrorMessageEncoderExtension)
 VARNHOLD_DECODER_EXTENSION(JsonErrorMessageDecoderExtension)
 

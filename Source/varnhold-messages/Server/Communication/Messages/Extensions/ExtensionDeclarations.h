@@ -6,14 +6,14 @@
 #include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageEncoderExtension.h"
 
-#define VARNHOLD_ENCODER_EXTENSION(Name)                                                \
-    class VARNHOLD_EXPORT Name final : public MessageEncoderExtension {                 \
-    public:                                                                             \
+#define VARNHOLD_ENCODER_EXTENSION(Name)                                                 \
+    class VARNHOLD_EXPORT Name final : public MessageEncoderExtension {                  \
+    public:                                                                              \
         void Encode(QX::OBinaryChannel& channel, const Message& message) const override; \
     };
 
-#define VARNHOLD_DECODER_EXTENSION(Name)                                          \
-    class VARNHOLD_EXPORT Name final : public MessageDecoderExtension {           \
-    public:                                                                       \
+#define VARNHOLD_DECODER_EXTENSION(Name)                                           \
+    class VARNHOLD_EXPORT Name final : public MessageDecoderExtension {            \
+    public:                                                                        \
         void Decode(QX::IBinaryChannel& channel, Message& message) const override; \
     };

@@ -6,13 +6,13 @@
 // reference for a document of the wrong shape, a refused value) passes unchanged. The exception names the
 // caller's line beside the caller's source tag: `location` is the place of the call, not of this helper.
 //
-//   RethrowJsonFailure("Failed to decode boolean message.", kSource, [&] { ... });
+//   RethrowJsonFailure("Failed to decode boolean message.", Source, [&] { ... });
 #pragma once
 
-#include "varnhold-messages/QX/SourceLocation.h"
 #include <utility>
 
 #include "varnhold-messages/JSON/JSONException.h"
+#include "varnhold-messages/QX/SourceLocation.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCodecException.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {

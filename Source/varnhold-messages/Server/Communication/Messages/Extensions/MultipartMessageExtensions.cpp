@@ -17,10 +17,10 @@
 namespace Varnhold::Server::Communication::Messages::Extensions {
 namespace {
 
-constexpr const char* kBinarySource =
+constexpr const char* BinarySource =
     "Server/Communication/Messages/Extensions/BinaryMultipartMessageExtensions";
-constexpr const char* kJsonSource = "Server/Communication/Messages/Extensions/JsonMultipartMessageExtensions";
-constexpr const char* kJsonDecodeFailure = "Failed to decode multipart message.";
+constexpr const char* JsonSource = "Server/Communication/Messages/Extensions/JsonMultipartMessageExtensions";
+constexpr const char* JsonDecodeFailure = "Failed to decode multipart message.";
 
 using Content = Varnhold::Commons::DataBuffer<unsigned char>;
 
@@ -32,7 +32,7 @@ void BinaryMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
     // A count that promised a part which is not there would make the peer read what follows as that part.
     for (const auto& part : parts) {
         if (part.IsNull()) {
-            QX::ThrowNullReference(kBinarySource);
+            QX::ThrowNullReference(BinarySource);
         }
     }
     QX::OChannelX output(channel, QX::GetNetworkByteOrderOProtocolX());
@@ -60,7 +60,7 @@ void BinaryMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
 
 void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
     const auto& parts = static_cast<const MultipartMessage&>(message).GetParts();
-    RethrowJsonFailure("Failed to encode multipart message.", kJsonSource, [&] {
+    RethrowJsonFailure("Failed to encode multipart message.", JsonSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteStartArrayMember("parts");
@@ -84,7 +84,7 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
 
 void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     MultipartMessage::Parts parts;
-    RethrowJsonFailure(kJsonDecodeFailure, kJsonSource, [&] {
+    RethrowJsonFailure(JsonDecodeFailure, JsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         QX::Ref<JSON::ArrayValue, QX::Counter> array;
         document->GetMandatoryMember("parts", array);
@@ -102,8 +102,8 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
                 const QX::IllegalArgumentException cause(
                     QX::UniString::Printf("Invalid content of part %u: %s.", i,
                                           Varnhold::Common::Base64::Describe(status)),
-                    kJsonSource, __LINE__);
-                throw MessageCodecException(kJsonDecodeFailure, kJsonSource, __LINE__, cause, -7003);
+                    JsonSource, __LINE__);
+                throw MessageCodecException(JsonDecodeFailure, JsonSource, __LINE__, cause, -7003);
             }
             parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
         }
