@@ -54,7 +54,12 @@ std::vector<CataloguePair> ListedPairs() {
     return pairs;
 }
 
-const std::vector<CataloguePair> Catalogue = ListedPairs();
+// Made on first use, not at load: in a static build the library's own registrations may run after this
+// file's static initialisers.
+const std::vector<CataloguePair>& Catalogue() {
+    static const std::vector<CataloguePair> pairs = ListedPairs();
+    return pairs;
+}
 
 // The lines of the list in the .def text, whatever macro they use: a macro that the expansion above (or
 // the tool's) does not know would leave its classes out silently.
@@ -80,16 +85,16 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(ToolTypesTest, ListsEveryCataloguePairWithItsClass) {
-    ASSERT_FALSE(Catalogue.empty());
-    ASSERT_EQ(Catalogue.size(), CountCatalogueLines());
-    ASSERT_EQ(Catalogue.size(), Messages::MessageCatalogue::GetEntries().size());
+    ASSERT_FALSE(Catalogue().empty());
+    ASSERT_EQ(Catalogue().size(), CountCatalogueLines());
+    ASSERT_EQ(Catalogue().size(), Messages::MessageCatalogue::GetEntries().size());
     const RunResult result = Tool({"types"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> lines = Lines(result.out);
-    ASSERT_EQ(lines.size(), Catalogue.size()) << result.out;
+    ASSERT_EQ(lines.size(), Catalogue().size()) << result.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i], Catalogue[i].contentType + "\t" + Catalogue[i].className);
+        EXPECT_EQ(lines[i], Catalogue()[i].contentType + "\t" + Catalogue()[i].className);
     }
     EXPECT_EQ(lines[0],
               "application/vnd.kolvenmark.varnhold.boolean+binary\t"
