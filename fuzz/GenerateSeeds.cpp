@@ -1,4 +1,4 @@
-// Writes the seed corpora of the fuzz targets, one directory per target below the directory given, and a
+// Writes the starting inputs of the fuzz targets, one directory per target below the directory given, and a
 // libFuzzer dictionary per target beside them (DIRECTORY/<target>.dict, for -dict=):
 //
 //   varnhold-fuzz-seeds build/fuzz/fuzz/seeds docs/wire-format.md Tests/data/JSONTestSuite/test_parsing

@@ -1,5 +1,5 @@
 // TestSupport::ReadWireFormatExamples: the examples of docs/wire-format.md, read from the page's text, for
-// the test that feeds them through varnhold-msg and for the fuzz targets' seed generator.
+// the page's own test, which runs them through varnhold-msg, and for the fuzzers' starting inputs.
 //
 // An example is a fenced block whose info string names its kind and short content type:
 // "```hex boolean+binary" holds a binary payload in hex; "```json boolean+binary" right after it holds

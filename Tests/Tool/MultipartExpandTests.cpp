@@ -137,9 +137,9 @@ TEST(ToolMultipartExpandTest, FailureNamesThePart) {
 }
 
 // A part is expanded only under its exact content type, which is how a receiver compares it: the short,
-// other-case and parameterised forms that the command line takes are refused in a payload. The part is the
-// first of part 1, so that the message shows the nested naming; a content type from the payload is shown
-// escaped and cut. The first row is a control that must succeed.
+// other-case and parameterised forms that the command line takes are refused in a payload. The part sits
+// inside the second one, so that the message shows the nested naming; a content type from the payload is
+// shown escaped and cut. The first row is a control that must succeed.
 TEST(ToolMultipartExpandTest, PartsAreExpandedOnlyUnderTheirExactContentType) {
     const std::string full = Prefix + "boolean+binary";
     const std::string didYouMean = "' (content types are compared exactly; did you mean '" + full + "'?).";

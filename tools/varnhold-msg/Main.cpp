@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
         "string. A part's content type must be exactly one that 'types' lists, as a receiver compares\n"
         "it (the short and case-insensitive forms are for the command line only). A part whose content\n"
         "type is not, or whose bytes do not decode, fails the command; the message names the part by its\n"
-        "index from 0 (2.0 for the first part of part 2).\n"
+        "index from 0 (2.0: the first part inside the third).\n"
         "\n"
         "The JSON form ends with a line break, as jq -c writes it; --pretty indents it. A JSON payload\n"
         "that does not parse is refused with the line and column where it went wrong.\n"
@@ -452,7 +452,7 @@ int main(int argc, char** argv) {
         "input and output. A failure says which side failed: reading FROM or writing TO.\n"
         "--parts decodes each part of a multipart by its exact content type and encodes it again in TO's\n"
         "format under its class's content type in that format; a part whose class has no such format fails\n"
-        "the command, naming the part by its index from 0 (2.0 for the first part of part 2).\n"
+        "the command, naming the part by its index from 0 (2.0: the first part inside the third).\n"
         "\n"
         "Exit codes: 0 success, 1 input that cannot be converted, 2 wrong use.\n");
 
