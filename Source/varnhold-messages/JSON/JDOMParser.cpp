@@ -387,27 +387,41 @@ QX::Ref<Value, QX::Counter> ParseFully(ThreadState& state, const char* padded, s
     return QX::Ref<Value, QX::Counter>(owner, tree);
 }
 
-// Parses `size` bytes of the state's buffer (padding included after them).
-QX::Ref<Value, QX::Counter> ParseBuffer(ThreadState& state, std::size_t size, const QX::Limits& limits) {
-    std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+// The one place where a document's path is chosen. `text` holds `size` bytes: either the state's buffer or
+// the caller's own text. Only the large-document path reads the caller's text in place; the others need
+// the text in the buffer with zeroed padding after it, and get a copy.
+QX::Ref<Value, QX::Counter> ParseText(ThreadState& state, const char* text, std::size_t size,
+                                      const QX::Limits& limits) {
+    const auto buffered = [&]() -> const char* {
+        if (state.buffer == nullptr || text != state.buffer.get()) {
+            ReserveBuffer(state, size, 0, limits);
+            if (size != 0) {
+                std::memcpy(state.buffer.get(), text, size);
+            }
+            text = state.buffer.get();
+        }
+        std::memset(state.buffer.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        return text;
+    };
     if (size <= Detail::SmallDocumentLimit) {
+        const char* padded = buffered();
         Document* document = Document::Create(Detail::SmallDocumentBlockSize(size));
         QX::Ref<Value, QX::Counter> owner = TreeAccess::MakeRootReference(document, nullptr);
-        if (Value* tree = Detail::ParseSmallDocument(*document, state.buffer.get(), size,
-                                                     limits.maxJsonNestingDepth, state.smallDocument)) {
+        if (Value* tree = Detail::ParseSmallDocument(*document, padded, size, limits.maxJsonNestingDepth,
+                                                     state.smallDocument)) {
             return QX::Ref<Value, QX::Counter>(owner, tree);
         }
         // Not a document the fast path takes, or one it leaves to the full parser to refuse.
     } else {
         state.large = true;
-        QX::Ref<Value, QX::Counter> tree = Detail::ParseLargeDocument(
-            state.buffer.get(), size, limits.maxJsonNestingDepth, state.largeDocument);
+        QX::Ref<Value, QX::Counter> tree =
+            Detail::ParseLargeDocument(text, size, limits.maxJsonNestingDepth, state.largeDocument);
         if (!tree.IsNull()) {
             return tree;
         }
         state.largeDocument = Detail::LargeDocumentState();  // its counts are of no use to simdjson
     }
-    return ParseFully(state, state.buffer.get(), size, limits);
+    return ParseFully(state, buffered(), size, limits);
 }
 
 }  // namespace
@@ -431,7 +445,7 @@ QX::Ref<Value, QX::Counter> JDOMParser::Parse(QX::IBinaryChannel& channel, bool 
         state.buffer = std::move(fitting);
         state.bufferSize = size;
     }
-    return ParseBuffer(state, size, limits);
+    return ParseText(state, state.buffer.get(), size, limits);
 }
 
 QX::Ref<Value, QX::Counter> JDOMParser::Parse(std::string_view text) {
@@ -440,26 +454,7 @@ QX::Ref<Value, QX::Counter> JDOMParser::Parse(std::string_view text) {
         ThrowTooLarge(limits);
     }
     StateLease lease;
-    ThreadState& state = lease.Get();
-    if (text.size() > Detail::SmallDocumentLimit) {
-        // Large documents are read in place, without a copy, unless they go to simdjson.
-        state.large = true;
-        QX::Ref<Value, QX::Counter> tree = Detail::ParseLargeDocument(
-            text.data(), text.size(), limits.maxJsonNestingDepth, state.largeDocument);
-        if (!tree.IsNull()) {
-            return tree;
-        }
-        state.largeDocument = Detail::LargeDocumentState();  // its counts are of no use to simdjson
-        ReserveBuffer(state, text.size(), 0, limits);
-        std::memcpy(state.buffer.get(), text.data(), text.size());
-        std::memset(state.buffer.get() + text.size(), 0, simdjson::SIMDJSON_PADDING);
-        return ParseFully(state, state.buffer.get(), text.size(), limits);
-    }
-    ReserveBuffer(state, text.size(), 0, limits);
-    if (!text.empty()) {
-        std::memcpy(state.buffer.get(), text.data(), text.size());
-    }
-    return ParseBuffer(state, text.size(), limits);
+    return ParseText(lease.Get(), text.data(), text.size(), limits);
 }
 
 namespace Detail {

@@ -53,19 +53,6 @@ void LargeDocumentState::Counts::Clear() noexcept {
 
 namespace {
 
-bool IsSpace(char c) noexcept {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-bool IsDigit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-// What may follow a number or a literal.
-bool IsDelimiter(char c) noexcept {
-    return IsSpace(c) || c == ',' || c == '}' || c == ']';
-}
-
 const char* SkipSpace(const char* p, const char* end) noexcept {
     while (p != end && IsSpace(*p)) {
         ++p;

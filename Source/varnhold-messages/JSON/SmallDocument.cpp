@@ -23,19 +23,6 @@ namespace {
 // Integers of up to 18 digits fit a signed 64-bit integer whatever their digits.
 constexpr std::size_t MaxIntegerDigits = 18;
 
-bool IsSpace(char c) noexcept {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-bool IsDigit(char c) noexcept {
-    return c >= '0' && c <= '9';
-}
-
-// What may follow a number or a literal.
-bool IsDelimiter(char c) noexcept {
-    return IsSpace(c) || c == ',' || c == '}' || c == ']';
-}
-
 // The padding that follows the text is neither white space nor a digit, so these scans stop at the end.
 const char* SkipSpace(const char* p) noexcept {
     while (IsSpace(*p)) {

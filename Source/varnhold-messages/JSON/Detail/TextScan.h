@@ -1,4 +1,5 @@
-// JSON::Detail: finding the bytes of a text that JSON treats specially, eight bytes at a time.
+// JSON::Detail: classifying the bytes of a JSON text, and finding those that a string treats specially
+// eight bytes at a time.
 //
 // Not part of the library's interface: only the JSON layer's own sources use it.
 #pragma once
@@ -9,6 +10,20 @@
 #include <cstring>
 
 namespace JSON::Detail {
+
+// The white space of JSON: nothing else may stand between its tokens.
+inline bool IsSpace(char c) noexcept {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+inline bool IsDigit(char c) noexcept {
+    return c >= '0' && c <= '9';
+}
+
+// What may follow a number or a literal.
+inline bool IsDelimiter(char c) noexcept {
+    return IsSpace(c) || c == ',' || c == '}' || c == ']';
+}
 
 // The position of the first byte of the `size` bytes at `data` that is a quote, a backslash or a control
 // character, or, with StopAtNonAscii, a byte of a multi-byte character; `size` when there is none.
