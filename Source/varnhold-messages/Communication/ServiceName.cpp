@@ -9,8 +9,7 @@ void ServiceName::Write(QX::OChannelX& channel) const {
 }
 
 void ServiceName::Read(QX::IChannelX& channel) {
-    QX::UniString name = channel.ReadString();
-    name_ = std::move(name);
+    channel.Read(name_);  // unchanged when the read fails
 }
 
 }  // namespace Communication

@@ -36,6 +36,7 @@ public:
     operator const QX::UniString&() const noexcept { return name_; }
 
     const QX::UniString& GetName() const noexcept { return name_; }
+    QX::UniString& GetName() noexcept { return name_; }
     void SetName(const QX::UniString& name) { name_ = name; }
 
     void Swap(ServiceName& other) noexcept { name_.Swap(other.name_); }

@@ -25,12 +25,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "varnhold-messages/JSON/Value.h"
 #include "varnhold-messages/QX/Export.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/Limits.h"
+#include "varnhold-messages/QX/UniString.h"
 
 namespace JSON {
 
@@ -61,6 +63,22 @@ public:
     [[nodiscard]] QX::Ref<Value, QX::Counter> Parse(QX::IBinaryChannel& channel, bool flag);
     // Parses `text` as one JSON document; raises JSON::JSONException as Parse(channel, false).
     [[nodiscard]] QX::Ref<Value, QX::Counter> Parse(std::string_view text);
+
+    // The commonest small documents without a tree: when the rest of `channel` is in its window and is
+    // exactly {"<name>":<value>} in compact form, with a value of the simplest form of `out`'s type (true
+    // or false; an integer of plain digits within the type's range; a string of printable ASCII without
+    // escapes), sets `out`, consumes the window and answers true. Otherwise answers false, and neither
+    // `out` nor the channel has changed: the caller parses the document as usual. For every document it
+    // takes, the result is that of Parse followed by ObjectValue::GetMandatoryMember(name, out); it applies
+    // the limits in effect the same way.
+    [[nodiscard]] static bool TryReadSingleMember(QX::IBinaryChannel& channel, std::string_view name,
+                                                  bool& out);
+    [[nodiscard]] static bool TryReadSingleMember(QX::IBinaryChannel& channel, std::string_view name,
+                                                  unsigned int& out);
+    [[nodiscard]] static bool TryReadSingleMember(QX::IBinaryChannel& channel, std::string_view name,
+                                                  std::uint64_t& out);
+    [[nodiscard]] static bool TryReadSingleMember(QX::IBinaryChannel& channel, std::string_view name,
+                                                  QX::UniString& out);
 };
 
 }  // namespace JSON

@@ -159,17 +159,28 @@ void IChannelX::ReadBin(std::string& bytes, unsigned int size) {
     bytes.swap(result);
 }
 
-UniString IChannelX::ReadString() {
+void IChannelX::Read(UniString& value) {
+    // A string that has arrived whole is checked in place and then copied into the storage `value` has.
     const unsigned int size = ReadUInt32();
     const std::string_view window = channel_.GetWindow();
     if (window.size() >= size) {
         if (!IsValidUTF8(window.data(), size)) {
             QX_THROW(IOException, "QX/IChannelX", "Invalid string: the bytes are not valid UTF-8.");
         }
-        UniString text = UniString::FromValidUTF8(window.substr(0, size));
+        value.AssignValidUTF8(window.substr(0, size));
         channel_.ConsumeWindow(size);
-        return text;
+        return;
     }
+    value = ReadStringOfSize(size);
+}
+
+UniString IChannelX::ReadString() {
+    UniString text;
+    Read(text);
+    return text;
+}
+
+UniString IChannelX::ReadStringOfSize(unsigned int size) {
     std::string bytes;
     ReadBin(bytes, size);
     if (!IsValidUTF8(bytes.data(), bytes.size())) {

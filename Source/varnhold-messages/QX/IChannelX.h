@@ -36,7 +36,9 @@ public:
     void Read(unsigned int& value) { value = ReadUInt32(); }
     void Read(std::int64_t& value) { value = ReadInteger<std::int64_t>(); }
     void Read(std::uint64_t& value) { value = ReadUInt64(); }
-    void Read(UniString& value) { value = ReadString(); }
+    // Reads a string into `value`, in the storage it has when the bytes fit; `value` is unchanged when
+    // the read fails.
+    void Read(UniString& value);
 
     bool ReadBool() {
         char byte;
@@ -66,6 +68,8 @@ public:
     }
 
 private:
+    // A string of `size` bytes that have not all arrived yet, read as they come (see ReadChunkSize).
+    UniString ReadStringOfSize(unsigned int size);
     // Raises QX::IOException at the caller's line.
     [[noreturn]] static void ThrowInvalidBool(unsigned char byte,
                                               QX::SourceLocation location = QX::SourceLocation::Current());

@@ -149,6 +149,17 @@ void Base64::Encode(const unsigned char* data, std::size_t size, std::string& ou
 
 Base64::DecodeStatus Base64::Decode(std::string_view text,
                                     Varnhold::Commons::DataBuffer<unsigned char>& output) {
+    // Decoded into a buffer of its own so that a refused text leaves `output` as it was.
+    Varnhold::Commons::DataBuffer<unsigned char> result;
+    const DecodeStatus status = DecodeInPlace(text, result);
+    if (status == DecodeStatus::Ok) {
+        output.Swap(result);
+    }
+    return status;
+}
+
+Base64::DecodeStatus Base64::DecodeInPlace(std::string_view text,
+                                           Varnhold::Commons::DataBuffer<unsigned char>& output) {
     const std::size_t length = text.size();
     if (length == 0) {
         output.Clear();
@@ -165,9 +176,9 @@ Base64::DecodeStatus Base64::Decode(std::string_view text,
     const std::size_t padding = text[length - 1] != Pad ? 0 : text[length - 2] != Pad ? 1 : 2;
     const auto size = static_cast<unsigned int>(length / 4 * 3 - padding);
 
-    // Decoded into a buffer of its own so that a refused text leaves `output` as it was.
-    Varnhold::Commons::DataBuffer<unsigned char> result(size);
-    unsigned char* out = result.GetData();
+    output.Clear();
+    output.SetSize(size);  // in the storage it has when that is large enough
+    unsigned char* out = output.GetData();
     const char* in = text.data();
     const char* const last = in + length - 4;
     std::uint32_t faults = 0;
@@ -208,7 +219,6 @@ Base64::DecodeStatus Base64::Decode(std::string_view text,
     const unsigned char bytes[3] = {static_cast<unsigned char>(tail >> 16),
                                     static_cast<unsigned char>(tail >> 8), static_cast<unsigned char>(tail)};
     std::memcpy(out, bytes, 3 - padding);
-    output.Swap(result);
     return DecodeStatus::Ok;
 }
 

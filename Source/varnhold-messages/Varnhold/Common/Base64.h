@@ -63,6 +63,10 @@ public:
     // the bytes could not fit in a buffer, std::bad_alloc when memory runs out; `output` is then unchanged.
     [[nodiscard]] static DecodeStatus Decode(std::string_view text,
                                              Varnhold::Commons::DataBuffer<unsigned char>& output);
+    // As Decode, but into the storage that `output` has (no allocation when it is large enough); after a
+    // refusal `output` holds bytes of no meaning, so it is for scratch storage that the caller discards.
+    [[nodiscard]] static DecodeStatus DecodeInPlace(std::string_view text,
+                                                    Varnhold::Commons::DataBuffer<unsigned char>& output);
     // As above; answers whether the text was accepted.
     [[nodiscard]] static bool Decode(const Varnhold::Commons::DataBuffer<char>& input,
                                      Varnhold::Commons::DataBuffer<unsigned char>& output);

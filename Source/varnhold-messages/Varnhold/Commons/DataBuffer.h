@@ -56,6 +56,8 @@ public:
     T* GetData() noexcept { return data_; }
     const T* GetData() const noexcept { return data_; }
     unsigned int GetSize() const noexcept { return size_; }
+    // The bytes it can hold before it allocates again.
+    unsigned int GetCapacity() const noexcept { return capacity_; }
     bool IsEmpty() const noexcept { return size_ == 0; }
     std::string_view ToStringView() const noexcept {
         return std::string_view(reinterpret_cast<const char*>(data_), size_);

@@ -4,8 +4,9 @@
 // Content types are "<entity base content type>+<suffix>" and "<entity base content type>-list+<suffix>",
 // computed once when the extension is made. Binary: the entity as its Write writes it; a list is a 32-bit
 // count followed by the entries. JSON: the entity's object; a list is an array of them. Decoders read the
-// whole payload aside and then replace the message's value, so a failed decode changes nothing; a list
-// grows with the entries that arrive, never to the announced count up front. JSON failures become
+// whole payload into the thread's spare storage and then swap it with the message's value (SpareStorage.h),
+// so a failed decode changes nothing and a steady stream of messages allocates nothing; a list grows with
+// the entries that arrive, never to the announced count up front. JSON failures become
 // MessageCodecException "Failed to encode entity message." / "Failed to decode entity message." (lists:
 // "... entity list message."); a document of the wrong shape raises QX::NullReferenceException.
 #pragma once
@@ -28,6 +29,7 @@
 #include "varnhold-messages/Server/Communication/Messages/MessageContentTypeExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
 
 namespace Varnhold::Server::Communication::Messages {
 
@@ -99,9 +101,9 @@ public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
         BinaryMessageDecoderContext context(input);
-        T value;
-        DecodeEntity(context, value);
-        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(value);
+        SpareStorage<T> spare;
+        DecodeEntityInPlace(context, spare.Get());
+        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(spare.Get());
     }
 };
 
@@ -126,14 +128,17 @@ public:
         QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
         BinaryMessageDecoderContext context(input);
         const unsigned int count = input.ReadUInt32();
-        typename EntityListMessage<T, Base>::List list;
+        SpareStorage<typename EntityListMessage<T, Base>::List> spare;
+        auto& list = spare.Get();
         // Room for the entries whose bytes have arrived already, never for more than the input can hold.
         list.Reserve(static_cast<unsigned int>(
             std::min<std::size_t>(count, channel.GetWindow().size() / MinimumBinarySize<T>::Value)));
         for (unsigned int i = 0; i < count; ++i) {
-            DecodeEntity(context, list.Emplace());
+            DecodeEntityInPlace(context, i < list.GetSize() ? list.GetData()[i] : list.Emplace());
         }
+        list.SetSize(count);
         static_cast<EntityListMessage<T, Base>&>(message).GetValue().Swap(list);
+        spare.Trim();
     }
 };
 
@@ -168,12 +173,12 @@ template <class T, class Base>
 class EntityMessageDecoderExtension<T, Base, JsonMessageFormat> final : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
-        T value;
+        SpareStorage<T> spare;
         Extensions::RethrowJsonFailure(EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
             const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
-            DecodeEntity(context, value);
+            DecodeEntityInPlace(context, spare.Get());
         });
-        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(value);
+        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(spare.Get());
     }
 };
 
@@ -197,16 +202,20 @@ template <class T, class Base>
 class EntityListMessageDecoderExtension<T, Base, JsonMessageFormat> final : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
-        typename EntityListMessage<T, Base>::List list;
+        SpareStorage<typename EntityListMessage<T, Base>::List> spare;
+        auto& list = spare.Get();
         Extensions::RethrowJsonFailure(EntityTexts::ListDecodeFailure, EntityTexts::ListDecoderSource, [&] {
             const auto array = JSON::ArrayValue::Cast(JSON::JDOMParser().Parse(channel, false));
             const unsigned int size = array->GetSize();
             list.Reserve(size);  // the entries are in the parsed document already
             for (unsigned int i = 0; i < size; ++i) {
-                DecodeEntity(JsonMessageDecoderContext(array->Get(i)), list.Emplace());
+                DecodeEntityInPlace(JsonMessageDecoderContext(array->Get(i)),
+                                    i < list.GetSize() ? list.GetData()[i] : list.Emplace());
             }
+            list.SetSize(size);
         });
         static_cast<EntityListMessage<T, Base>&>(message).GetValue().Swap(list);
+        spare.Trim();
     }
 };
 

@@ -18,14 +18,16 @@ void EncodeEntity(BinaryMessageEncoderContext& context, const ::Communication::S
 void EncodeEntity(BinaryMessageEncoderContext& context, const ::Communication::ServiceDescription& entity) {
     entity.Write(context.GetOutputChannel());
 }
-void DecodeEntity(BinaryMessageDecoderContext& context, ::Communication::ServiceName& entity) {
+void DecodeEntityInPlace(BinaryMessageDecoderContext& context, ::Communication::ServiceName& entity) {
     entity.Read(context.GetInputChannel());
 }
-void DecodeEntity(BinaryMessageDecoderContext& context, ::Communication::ServiceVersion& entity) {
+void DecodeEntityInPlace(BinaryMessageDecoderContext& context, ::Communication::ServiceVersion& entity) {
     entity.Read(context.GetInputChannel());
 }
-void DecodeEntity(BinaryMessageDecoderContext& context, ::Communication::ServiceDescription& entity) {
-    entity.Read(context.GetInputChannel());
+void DecodeEntityInPlace(BinaryMessageDecoderContext& context, ::Communication::ServiceDescription& entity) {
+    // The parts one after the other, each into its own storage (Read would read the name aside first).
+    entity.GetName().Read(context.GetInputChannel());
+    entity.GetVersion().Read(context.GetInputChannel());
 }
 
 void EncodeEntity(JsonMessageEncoderContext& context, const ::Communication::ServiceName& entity) {
@@ -54,14 +56,12 @@ void EncodeEntity(JsonMessageEncoderContext& context, const ::Communication::Ser
     writer.WriteEndObject();
 }
 
-void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::ServiceName& entity) {
-    const auto object = JSON::ObjectValue::Cast(context.GetValue());
-    QX::UniString name;
-    object->GetMandatoryMember("service-name", name);
-    entity = ::Communication::ServiceName(std::move(name));
+void DecodeEntityInPlace(const JsonMessageDecoderContext& context, ::Communication::ServiceName& entity) {
+    // The name is set only when the member was read, so this one also leaves the entity unchanged.
+    JSON::ObjectValue::Cast(context.GetValue())->GetMandatoryMember("service-name", entity.GetName());
 }
 
-void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::ServiceVersion& entity) {
+void DecodeEntityInPlace(const JsonMessageDecoderContext& context, ::Communication::ServiceVersion& entity) {
     const auto object = JSON::ObjectValue::Cast(context.GetValue());
     unsigned int major = 0, minor = 0, patch = 0;
     object->GetMandatoryMember("major-version", major);
@@ -70,18 +70,31 @@ void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::Ser
     entity = ::Communication::ServiceVersion(major, minor, patch);
 }
 
-void DecodeEntity(const JsonMessageDecoderContext& context, ::Communication::ServiceDescription& entity) {
+void DecodeEntityInPlace(const JsonMessageDecoderContext& context,
+                         ::Communication::ServiceDescription& entity) {
     const auto object = JSON::ObjectValue::Cast(context.GetValue());
     QX::Ref<JSON::Value, QX::Counter> nameValue;
     QX::Ref<JSON::Value, QX::Counter> versionValue;
     object->GetMandatoryMember("service-name", nameValue);
     object->GetMandatoryMember("service-version", versionValue);
-    ::Communication::ServiceName name;
-    DecodeEntity(JsonMessageDecoderContext(nameValue), name);
-    ::Communication::ServiceVersion version;
-    DecodeEntity(JsonMessageDecoderContext(versionValue), version);
-    entity = ::Communication::ServiceDescription(std::move(name), version);
+    DecodeEntityInPlace(JsonMessageDecoderContext(nameValue), entity.GetName());
+    DecodeEntityInPlace(JsonMessageDecoderContext(versionValue), entity.GetVersion());
 }
+
+// Reading aside and storing only at the end: the entity is unchanged when the decode fails.
+#define VARNHOLD_DECODE_ENTITY_ASIDE(Context, Entity)                      \
+    void DecodeEntity(Context& context, ::Communication::Entity& entity) { \
+        ::Communication::Entity value;                                     \
+        DecodeEntityInPlace(context, value);                               \
+        entity.Swap(value);                                                \
+    }
+VARNHOLD_DECODE_ENTITY_ASIDE(BinaryMessageDecoderContext, ServiceName)
+VARNHOLD_DECODE_ENTITY_ASIDE(BinaryMessageDecoderContext, ServiceVersion)
+VARNHOLD_DECODE_ENTITY_ASIDE(BinaryMessageDecoderContext, ServiceDescription)
+VARNHOLD_DECODE_ENTITY_ASIDE(const JsonMessageDecoderContext, ServiceName)
+VARNHOLD_DECODE_ENTITY_ASIDE(const JsonMessageDecoderContext, ServiceVersion)
+VARNHOLD_DECODE_ENTITY_ASIDE(const JsonMessageDecoderContext, ServiceDescription)
+#undef VARNHOLD_DECODE_ENTITY_ASIDE
 
 namespace {
 

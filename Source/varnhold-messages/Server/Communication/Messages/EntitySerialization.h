@@ -4,9 +4,11 @@
 // Binary: the entity's own Write and Read on the typed channel. JSON: a service name is
 // {"service-name":"..."}; a version is {"major-version":1,"minor-version":2,"patch-version":3}; a
 // description is {"service-name":{"service-name":"..."},"service-version":{...}} (the name sits one object
-// deeper than the version). Readers read into locals and store only when everything was read. A JSON value
-// of the wrong kind raises QX::NullReferenceException "Null reference."; a missing or mistyped member raises
-// JSON::JSONException.
+// deeper than the version). DecodeEntity stores only when everything was read, so a failed decode leaves the
+// entity unchanged; DecodeEntityInPlace reads straight into the entity's own storage (reusing the storage of
+// its strings) and may leave it partly overwritten when it fails, for a decoder that fills scratch storage
+// (see SpareStorage.h). A JSON value of the wrong kind raises QX::NullReferenceException "Null reference.";
+// a missing or mistyped member raises JSON::JSONException.
 //
 //   BinaryMessageEncoderContext context(typedChannel);
 //   EncodeEntity(context, Communication::ServiceName("directory"));
@@ -23,15 +25,19 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                     \
-    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context,     \
-                                      const ::Communication::Entity& entity);   \
-    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context,     \
-                                      ::Communication::Entity& entity);         \
-    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context,       \
-                                      const ::Communication::Entity& entity);   \
-    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context, \
-                                      ::Communication::Entity& entity);         \
+#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                            \
+    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context,            \
+                                      const ::Communication::Entity& entity);          \
+    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context,            \
+                                      ::Communication::Entity& entity);                \
+    VARNHOLD_EXPORT void DecodeEntityInPlace(BinaryMessageDecoderContext& context,     \
+                                             ::Communication::Entity& entity);         \
+    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context,              \
+                                      const ::Communication::Entity& entity);          \
+    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context,        \
+                                      ::Communication::Entity& entity);                \
+    VARNHOLD_EXPORT void DecodeEntityInPlace(const JsonMessageDecoderContext& context, \
+                                             ::Communication::Entity& entity);         \
     VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);
 
 VARNHOLD_ENTITY_SERIALISERS(ServiceName)

@@ -22,6 +22,8 @@ public:
     unsigned int GetErrorCode() const noexcept { return errorCode_; }
     void SetErrorCode(unsigned int errorCode) noexcept { errorCode_ = errorCode; }
     const QX::UniString& GetErrorMessage() const noexcept { return errorMessage_; }
+    // The text itself, to change it in the storage it has (as a decoder does for each message it reuses).
+    QX::UniString& GetErrorMessage() noexcept { return errorMessage_; }
     // Replaces the text; an rvalue argument is moved in, not copied.
     void SetErrorMessage(QX::UniString errorMessage) noexcept;
 

@@ -184,6 +184,14 @@ public:
             message, [](const MessageContentTypeExtension& extension) { return extension.GetContentType(); });
     }
 
+    bool HasContentType(const Message& message, std::string_view contentType) const {
+        return WithContentTypeExtension(message, [&](const MessageContentTypeExtension& extension) {
+            const std::string_view kept = extension.GetContentTypeView();
+            return !kept.empty() ? kept == contentType
+                                 : extension.GetContentType().ToStringView() == contentType;
+        });
+    }
+
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
         Dispatch<MessageEncoderExtension>(
             encoderKey_, message, "Failed to encode message: '%s': message encoder extension is not found.",
@@ -222,6 +230,13 @@ static_assert(std::is_same_v<decltype(ClassOfCountedDecode(&MessageCodecImpl::De
 
 bool Detail::IsFactoryCodec(const MessageCodec& codec) noexcept {
     return typeid(codec) == typeid(MessageCodecImpl);
+}
+
+bool Detail::HasContentType(const MessageCodec& codec, const Message& message, std::string_view contentType) {
+    if (IsFactoryCodec(codec)) {
+        return static_cast<const MessageCodecImpl&>(codec).HasContentType(message, contentType);
+    }
+    return codec.GetContentType(message).ToStringView() == contentType;
 }
 
 QX::Ref<MessageCodec, QX::AtomicCounter> MessageCodecFactory::CreateCodec(const QX::UniString& format) {

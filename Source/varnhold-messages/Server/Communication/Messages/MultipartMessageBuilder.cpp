@@ -99,7 +99,7 @@ void DecodeContent(const MessageCodec& codec, const MultipartPart& part, Message
 }
 // Whether the codec's content type for `target` is the part's.
 bool HasContentType(const MessageCodec& codec, const Message& target, const MultipartPart& part) {
-    return codec.GetContentType(target).ToStringView() == part.GetContentType().ToStringView();
+    return Detail::HasContentType(codec, target, part.GetContentType().ToStringView());
 }
 }  // namespace
 
@@ -122,25 +122,21 @@ void MultipartMessageDecoder::DecodePart(const MultipartMessage& message, unsign
 
 void MultipartMessageDecoder::Decode(const MultipartMessage& message,
                                      std::initializer_list<Message*> targets) {
-    QX::PagedArray<Message*, 8> list;
-    for (Message* target : targets) {
-        list.Append(target);
-    }
-    DecodeImpl(message, std::move(list));
+    DecodeImpl(message, targets.begin(), targets.size());
 }
 
 void MultipartMessageDecoder::Decode(const MultipartMessage& message,
                                      const QX::PagedArray<Message*, 8>& targets) {
-    DecodeImpl(message, targets);
+    DecodeImpl(message, targets.GetData(), targets.GetSize());
 }
 
-void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message,
-                                         QX::PagedArray<Message*, 8> targets) {
-    if (message.GetParts().GetSize() != targets.GetSize()) {
+void MultipartMessageDecoder::DecodeImpl(const MultipartMessage& message, Message* const* targets,
+                                         std::size_t count) {
+    if (message.GetParts().GetSize() != count) {
         QX_THROW(MessageCodecException, DecoderSource,
                  "Failed to decode multipart message: message and part count missmatch.");
     }
-    for (unsigned int i = 0; i < targets.GetSize(); ++i) {
+    for (unsigned int i = 0; i < count; ++i) {
         const MultipartPart& part = PartAt(message, i);
         Message& target = *targets[i];
         if (!HasContentType(codec_, target, part)) {

@@ -10,6 +10,7 @@
 //   MultipartMessageDecoder(*codec).Decode(multipart, flag, text);   // part 0 into flag, part 1 into text
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <type_traits>
 
@@ -41,13 +42,19 @@ public:
     template <class... Targets>
     requires(std::is_base_of_v<Message, Targets>&&...) void Decode(const MultipartMessage& message,
                                                                    Targets&... targets) {
-        DecodeImpl(message, QX::PagedArray<Message*, 8>{static_cast<Message*>(&targets)...});
+        if constexpr (sizeof...(Targets) == 0) {
+            DecodeImpl(message, nullptr, 0);
+        } else {
+            Message* const list[] = {static_cast<Message*>(&targets)...};
+            DecodeImpl(message, list, sizeof...(Targets));
+        }
     }
     void Decode(const MultipartMessage& message, std::initializer_list<Message*> targets);
     void Decode(const MultipartMessage& message, const QX::PagedArray<Message*, 8>& targets);
 
 private:
-    void DecodeImpl(const MultipartMessage& message, QX::PagedArray<Message*, 8> targets);
+    // The targets are given as they are, without a copy that would allocate.
+    void DecodeImpl(const MultipartMessage& message, Message* const* targets, std::size_t count);
 
     const MessageCodec& codec_;
 };

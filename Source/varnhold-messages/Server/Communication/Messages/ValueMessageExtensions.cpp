@@ -2,9 +2,9 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-QX::PagedArray<bool, 8> BinaryValue<QX::PagedArray<bool, 8>>::Read(QX::IChannelX& channel) {
+void BinaryValue<QX::PagedArray<bool, 8>>::Read(QX::IChannelX& channel, QX::PagedArray<bool, 8>& flags) {
     const unsigned int count = channel.ReadUInt32();
-    QX::PagedArray<bool, 8> flags;
+    flags.Clear();
     QX::IBinaryChannel& source = channel.GetIBinaryChannel();
     const std::string_view window = source.GetWindow();
     if (window.size() >= count) {
@@ -19,24 +19,23 @@ QX::PagedArray<bool, 8> BinaryValue<QX::PagedArray<bool, 8>>::Read(QX::IChannelX
                 flags.Append(window[i] != 0);
             }
             source.ConsumeWindow(count);
-            return flags;
+            return;
         }
     }
     for (unsigned int i = 0; i < count; ++i) {
         flags.Append(channel.ReadBool());
     }
-    return flags;
 }
 
-QX::PagedArray<bool, 8> JsonValue<QX::PagedArray<bool, 8>>::Read(const JSON::ObjectValue& document) {
+void JsonValue<QX::PagedArray<bool, 8>>::Read(const JSON::ObjectValue& document,
+                                              QX::PagedArray<bool, 8>& flags) {
     QX::Ref<JSON::ArrayValue, QX::Counter> array;
     document.GetMandatoryMember("value", array);
-    QX::PagedArray<bool, 8> flags;
+    flags.Clear();
     flags.Reserve(array->GetSize());
     array->Enumerate([&](const QX::Ref<JSON::Value, QX::Counter>& element) {
         flags.Append(JSON::BoolValue::Cast(element)->Get());
     });
-    return flags;
 }
 
 }  // namespace Varnhold::Server::Communication::Messages

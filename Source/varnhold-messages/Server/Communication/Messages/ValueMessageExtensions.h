@@ -5,7 +5,9 @@
 // Binary: the value as the typed channel writes it, in network byte order, and nothing else; a list is a
 // 32-bit count followed by one byte per flag. JSON: an object with the one member "value", such as
 // {"value":true}, {"value":[true,false]}, {"value":"text"} or {"value":7}. Decoders read the whole value
-// before they store it, so a failed decode leaves the message as it was. The JSON extensions turn a
+// before they store it, so a failed decode leaves the message as it was; a text is read into the storage
+// the message has, a list into the thread's spare list that is then swapped in (SpareStorage.h), so that
+// decoding again allocates nothing. The JSON extensions turn a
 // failure of the JSON library into MessageCodecException (-7003) "Failed to encode <words> message." or
 // "Failed to decode <words> message.", the words being the type name with blanks for hyphens; a document
 // that is not an object raises QX::NullReferenceException "Null reference.", unwrapped.
@@ -24,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -45,6 +48,7 @@
 #include "varnhold-messages/Server/Communication/Messages/MessageClassRegistrator.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageDecoderExtension.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageEncoderExtension.h"
+#include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
 #include "varnhold-messages/Server/Communication/Messages/ValueMessage.h"
 
 namespace Varnhold::Server::Communication::Messages {
@@ -69,7 +73,13 @@ struct BinaryValue<QX::PagedArray<bool, 8>> {
         }
     }
     // The list grows with the flags that arrive, never to the announced count up front.
-    VARNHOLD_EXPORT static QX::PagedArray<bool, 8> Read(QX::IChannelX& channel);
+    static QX::PagedArray<bool, 8> Read(QX::IChannelX& channel) {
+        QX::PagedArray<bool, 8> flags;
+        Read(channel, flags);
+        return flags;
+    }
+    // Replaces the flags of `flags`, in the storage it has; it holds some of them when the read fails.
+    VARNHOLD_EXPORT static void Read(QX::IChannelX& channel, QX::PagedArray<bool, 8>& flags);
 };
 
 // How one value type travels as the member "value" of a JSON object.
@@ -93,7 +103,13 @@ struct JsonValue<QX::PagedArray<bool, 8>> {
         writer.WriteEndArray();
     }
     // An element that is not a boolean raises QX::NullReferenceException "Null reference.".
-    VARNHOLD_EXPORT static QX::PagedArray<bool, 8> Read(const JSON::ObjectValue& document);
+    static QX::PagedArray<bool, 8> Read(const JSON::ObjectValue& document) {
+        QX::PagedArray<bool, 8> flags;
+        Read(document, flags);
+        return flags;
+    }
+    // Replaces the flags of `flags`, in the storage it has; it holds some of them when the read fails.
+    VARNHOLD_EXPORT static void Read(const JSON::ObjectValue& document, QX::PagedArray<bool, 8>& flags);
 };
 
 // The type name with blanks for hyphens: "boolean-list" gives "boolean list".
@@ -140,8 +156,18 @@ class ValueMessageDecoderExtension<MessageT, BinaryMessageFormat, Texts> final
     : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
+        using ValueType = typename MessageT::ValueType;
         QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
-        static_cast<MessageT&>(message).SetValue(BinaryValue<typename MessageT::ValueType>::Read(input));
+        if constexpr (std::is_same_v<ValueType, QX::UniString>) {
+            input.Read(static_cast<MessageT&>(message).GetValue());  // in its storage; unchanged on failure
+        } else if constexpr (std::is_same_v<ValueType, QX::PagedArray<bool, 8>>) {
+            SpareStorage<ValueType> spare;
+            BinaryValue<ValueType>::Read(input, spare.Get());
+            static_cast<MessageT&>(message).GetValue().Swap(spare.Get());
+            spare.Trim();
+        } else {
+            static_cast<MessageT&>(message).SetValue(BinaryValue<ValueType>::Read(input));
+        }
     }
 };
 
@@ -167,13 +193,34 @@ public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         using ValueType = typename MessageT::ValueType;
         if constexpr (std::is_same_v<ValueType, QX::UniString>) {
+            // The commonest documents are read without a tree (the same result, see TryReadSingleMember).
+            if (JSON::JDOMParser::TryReadSingleMember(channel, "value",
+                                                      static_cast<MessageT&>(message).GetValue())) {
+                return;
+            }
             // Reading the member is the last step that can fail, and it sets the text only on success: the
             // text goes straight into the message, in the storage it already has.
             Extensions::RethrowJsonFailure(Texts::DecodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
                 const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
                 document->GetMandatoryMember("value", static_cast<MessageT&>(message).GetValue());
             });
+        } else if constexpr (std::is_same_v<ValueType, QX::PagedArray<bool, 8>>) {
+            SpareStorage<ValueType> spare;
+            Extensions::RethrowJsonFailure(Texts::DecodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
+                const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                JsonValue<ValueType>::Read(*document, spare.Get());
+            });
+            static_cast<MessageT&>(message).GetValue().Swap(spare.Get());
+            spare.Trim();
         } else {
+            if constexpr (std::is_same_v<ValueType, bool> || std::is_same_v<ValueType, unsigned int> ||
+                          std::is_same_v<ValueType, std::uint64_t>) {
+                ValueType value{};
+                if (JSON::JDOMParser::TryReadSingleMember(channel, "value", value)) {
+                    static_cast<MessageT&>(message).SetValue(value);
+                    return;
+                }
+            }
             auto value =
                 Extensions::RethrowJsonFailure(Texts::DecodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
                     const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));

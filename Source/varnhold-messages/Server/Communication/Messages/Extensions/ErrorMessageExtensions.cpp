@@ -26,9 +26,8 @@ void BinaryErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, con
 void BinaryErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
     const unsigned int code = input.ReadUInt32();
-    QX::UniString text = input.ReadString();
     auto& error = static_cast<ErrorMessage&>(message);
-    error.SetErrorMessage(std::move(text));
+    input.Read(error.GetErrorMessage());  // in the storage the text has; unchanged when the read fails
     error.SetErrorCode(code);
 }
 
@@ -51,7 +50,7 @@ void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Messa
         document->GetMandatoryMember("error-message", text);
         document->GetMandatoryMember("error-code", code);
         auto& error = static_cast<ErrorMessage&>(message);
-        error.SetErrorMessage(QX::UniString::FromValidUTF8(text));
+        error.GetErrorMessage().AssignValidUTF8(text);  // in the storage the text has
         error.SetErrorCode(code);
     });
 }

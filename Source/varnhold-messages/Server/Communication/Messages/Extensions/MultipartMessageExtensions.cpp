@@ -1,5 +1,6 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/MultipartMessageExtensions.h"
 
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "varnhold-messages/QX/OChannelX.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
 #include "varnhold-messages/Server/Communication/Messages/MultipartMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
 #include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
@@ -23,6 +25,40 @@ constexpr const char* JsonSource = "Server/Communication/Messages/Extensions/Jso
 constexpr const char* JsonDecodeFailure = "Failed to decode multipart message.";
 
 using Content = Varnhold::Commons::DataBuffer<unsigned char>;
+using Parts = MultipartMessage::Parts;
+
+// A thread keeps the parts of a decoded multipart for the next decode only while their contents hold no
+// more than this, so that one large multipart does not make it hold that much memory for good.
+constexpr std::size_t RetainedContentBytes = 256 * 1024;
+
+// The part at `index` of the spare parts, to be filled in place: the one there when nothing else refers to
+// it (its content type and content keep their storage), otherwise a new one. A spare part may be left
+// half filled by a failed decode; only parts that were filled whole are swapped into a message.
+MultipartPart& SparePart(Parts& parts, unsigned int index) {
+    if (index == parts.GetSize()) {
+        return *parts.Emplace(QX::MakeRef<MultipartPart, QX::Counter>());
+    }
+    QX::Ref<MultipartPart, QX::Counter>& part = parts.GetData()[index];
+    if (part.IsNull() || part.GetCount() != 1) {
+        part = QX::MakeRef<MultipartPart, QX::Counter>();
+    }
+    return *part;
+}
+
+// Swaps the decoded spare parts into `message`; the parts the message held become the spare, unless they
+// are many or large.
+void SwapParts(SpareStorage<Parts>& spare, Parts& parts, unsigned int count, Message& message) {
+    parts.SetSize(count);
+    static_cast<MultipartMessage&>(message).GetParts().Swap(parts);
+    std::size_t held = 0;
+    for (const auto& part : parts) {
+        held += part.IsNull() ? 0 : part->GetContent().GetCapacity();
+    }
+    if (held > RetainedContentBytes) {
+        Parts().Swap(parts);
+    }
+    spare.Trim();
+}
 
 }  // namespace
 
@@ -48,14 +84,22 @@ void BinaryMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
 void BinaryMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
     const unsigned int count = input.ReadUInt32();
-    MultipartMessage::Parts parts;
+    // Decoded into the thread's spare parts, reusing their storage, then swapped in (see SpareStorage.h).
+    SpareStorage<Parts> spare;
+    SpareStorage<QX::UniString> contentType;
+    Parts& parts = spare.Get();
     for (unsigned int i = 0; i < count; ++i) {
-        QX::UniString contentType = input.ReadString();
-        Content content;
-        content.ReadFrom(channel, input.ReadUInt32());
-        parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
+        input.Read(contentType.Get());
+        const unsigned int size = input.ReadUInt32();
+        MultipartPart& part = SparePart(parts, i);
+        Content& content = part.GetContent();
+        content.Clear();
+        if (content.AppendFrom(channel, size) != size) {
+            QX::IBinaryChannel::ThrowEndOfInput(size, content.GetSize());
+        }
+        part.SetContentType(contentType.Get());  // refuses an empty one
     }
-    static_cast<MultipartMessage&>(message).GetParts().Swap(parts);
+    SwapParts(spare, parts, count, message);
 }
 
 void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
@@ -64,17 +108,20 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteStartArrayMember("parts");
-        std::string text;
+        // The Base64 text of each content, in storage that the thread keeps from one message to the next.
+        SpareStorage<std::string> bytes;
+        SpareStorage<QX::UniString> text;
         for (const auto& part : parts) {
             if (part.IsNull()) {
                 continue;
             }
             const Content& content = part->GetContent();
-            Varnhold::Common::Base64::Encode(content.GetData(), content.GetSize(), text);
+            Varnhold::Common::Base64::Encode(content.GetData(), content.GetSize(), bytes.Get());
+            // Base64 is ASCII: the text is the member's value as it is, without a check.
+            text.Get().AssignValidUTF8(bytes.Get());
             writer.WriteStartObject();
             writer.WriteMember("content-type", part->GetContentType());
-            // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
-            writer.WriteMember("content", QX::UniString::FromValidUTF8(std::move(text)));
+            writer.WriteMember("content", text.Get());
             writer.WriteEndObject();
         }
         writer.WriteEndArray();
@@ -83,21 +130,24 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
 }
 
 void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    MultipartMessage::Parts parts;
+    // Decoded into the thread's spare parts, reusing their storage, then swapped in (see SpareStorage.h).
+    SpareStorage<Parts> spare;
+    SpareStorage<QX::UniString> contentType;
+    Parts& parts = spare.Get();
+    unsigned int size = 0;
     RethrowJsonFailure(JsonDecodeFailure, JsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         QX::Ref<JSON::ArrayValue, QX::Counter> array;
         document->GetMandatoryMember("parts", array);
-        const unsigned int size = array->GetSize();
+        size = array->GetSize();
         parts.Reserve(size);  // the parts are in the parsed document already
         for (unsigned int i = 0; i < size; ++i) {
             const auto object = JSON::ObjectValue::Cast(array->Get(i));
-            QX::UniString contentType;
-            object->GetMandatoryMember("content-type", contentType);
-            Content content;
+            object->GetMandatoryMember("content-type", contentType.Get());
             std::string_view text;  // in the tree
             object->GetMandatoryMember("content", text);
-            const auto status = Varnhold::Common::Base64::Decode(text, content);
+            MultipartPart& part = SparePart(parts, i);
+            const auto status = Varnhold::Common::Base64::DecodeInPlace(text, part.GetContent());
             if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
                 const QX::IllegalArgumentException cause(
                     QX::UniString::Printf("Invalid content of part %u: %s.", i,
@@ -105,10 +155,10 @@ void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, M
                     JsonSource, __LINE__);
                 throw MessageCodecException(JsonDecodeFailure, JsonSource, __LINE__, cause, -7003);
             }
-            parts.Append(QX::MakeRef<MultipartPart, QX::Counter>(std::move(contentType), std::move(content)));
+            part.SetContentType(contentType.Get());  // refuses an empty one
         }
     });
-    static_cast<MultipartMessage&>(message).GetParts().Swap(parts);
+    SwapParts(spare, parts, size, message);
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions
