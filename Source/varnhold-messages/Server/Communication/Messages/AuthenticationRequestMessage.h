@@ -31,6 +31,11 @@ public:
     // QX::IllegalArgumentException (-50) "Invalid ticket: ticket is empty."; the ticket is then unchanged.
     // An rvalue argument is moved in, not copied.
     void SetTicket(Varnhold::Commons::DataBuffer<unsigned char> ticket);
+    // Exchange the user name or the ticket with `username` or `ticket`, checked as the setters check them
+    // (nothing changes when refused): the old value's storage goes back to the caller, so that a decoder
+    // filling one message after another can reuse it.
+    void SwapUsername(QX::UniString& username);
+    void SwapTicket(Varnhold::Commons::DataBuffer<unsigned char>& ticket);
     // Empties the ticket, as after default construction: a request decoded from a payload without a ticket
     // holds none.
     void ClearTicket() noexcept;

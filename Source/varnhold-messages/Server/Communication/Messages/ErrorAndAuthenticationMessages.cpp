@@ -59,6 +59,16 @@ void AuthenticationRequestMessage::SetTicket(Varnhold::Commons::DataBuffer<unsig
     ticket_ = std::move(ticket);
 }
 
+void AuthenticationRequestMessage::SwapUsername(QX::UniString& username) {
+    CheckUsername(username);
+    username_.Swap(username);
+}
+
+void AuthenticationRequestMessage::SwapTicket(Varnhold::Commons::DataBuffer<unsigned char>& ticket) {
+    CheckTicket(ticket);
+    ticket_.Swap(ticket);
+}
+
 void AuthenticationRequestMessage::ClearTicket() noexcept {
     ticket_ = Varnhold::Commons::DataBuffer<unsigned char>();
 }

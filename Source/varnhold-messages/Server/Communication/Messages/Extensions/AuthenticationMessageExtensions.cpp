@@ -1,5 +1,6 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/AuthenticationMessageExtensions.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,7 +13,9 @@
 #include "varnhold-messages/QX/OChannelX.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationRequestMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/AuthenticationResultMessage.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/Base64Text.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
+#include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
 #include "varnhold-messages/Varnhold/Common/Base64.h"
 
 namespace Varnhold::Server::Communication::Messages::Extensions {
@@ -26,9 +29,23 @@ constexpr const char* RequestDecodeFailure = "Failed to decode authentication re
 
 using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
 
-// Decodes the Base64 text of a ticket; `ticket` is unchanged when the text is refused.
+// A thread keeps the storage of a decoded user name and ticket for the next request only up to this size.
+constexpr std::size_t RetainedSize = 64 * 1024;
+
+// Frees spare storage that a large request left.
+void TrimSpares(QX::UniString& username, Ticket& ticket) noexcept {
+    if (username.GetSize() > RetainedSize) {
+        QX::UniString().Swap(username);
+    }
+    if (ticket.GetCapacity() > RetainedSize) {
+        Ticket().Swap(ticket);
+    }
+}
+
+// Decodes the Base64 text of a ticket into scratch storage, which holds bytes of no meaning when the text
+// is refused.
 void DecodeTicket(std::string_view text, Ticket& ticket) {
-    const auto status = Varnhold::Common::Base64::Decode(text, ticket);
+    const auto status = Varnhold::Common::Base64::DecodeInPlace(text, ticket);
     if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
         const QX::IllegalArgumentException cause(
             QX::UniString::Printf("Invalid ticket: %s.", Varnhold::Common::Base64::Describe(status)),
@@ -52,29 +69,33 @@ void BinaryAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChann
 void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
                                                                 Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
-    QX::UniString username = input.ReadString();
-    Ticket ticket;
-    ticket.ReadFrom(channel, input.ReadUInt32());
+    // Read into the thread's spare storage and swapped in (see SpareStorage.h).
+    SpareStorage<QX::UniString> username;
+    SpareStorage<Ticket> ticket;
+    input.Read(username.Get());
+    const unsigned int size = input.ReadUInt32();
+    ticket.Get().Clear();
+    if (ticket.Get().AppendFrom(channel, size) != size) {
+        QX::IBinaryChannel::ThrowEndOfInput(size, ticket.Get().GetSize());
+    }
     auto& request = static_cast<AuthenticationRequestMessage&>(message);
     // The user name is the one value that can be refused; once it is stored nothing below fails. The ticket
     // on the wire is stored as it is, an empty one included: keeping the target's old ticket would pair the
     // new user name with a ticket that was not sent.
-    request.SetUsername(std::move(username));
-    if (ticket.IsEmpty()) {
+    request.SwapUsername(username.Get());
+    if (ticket.Get().IsEmpty()) {
         request.ClearTicket();
     } else {
-        request.SetTicket(std::move(ticket));
+        request.SwapTicket(ticket.Get());
     }
+    TrimSpares(username.Get(), ticket.Get());
 }
 
 void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
                                                               const Message& message) const {
     const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
-    std::string ticketText;
-    Varnhold::Common::Base64::Encode(request.GetTicket().GetData(), request.GetTicket().GetSize(),
-                                     ticketText);
-    // Base64 is ASCII: the text becomes the member's value as it is, without a check or a copy.
-    const QX::UniString ticket = QX::UniString::FromValidUTF8(std::move(ticketText));
+    Base64Text text;
+    const QX::UniString& ticket = text.Encode(request.GetTicket().GetData(), request.GetTicket().GetSize());
     RethrowJsonFailure("Failed to encode authentication request message.", JsonRequestSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
@@ -86,8 +107,9 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
 
 void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
                                                               Message& message) const {
-    QX::UniString username;
-    Ticket ticket;
+    // Read into the thread's spare storage and swapped in (see SpareStorage.h).
+    SpareStorage<QX::UniString> username;
+    SpareStorage<Ticket> ticket;
     RethrowJsonFailure(RequestDecodeFailure, JsonRequestSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         // Both texts are in the tree, which lives until the end of this block.
@@ -95,16 +117,17 @@ void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel
         std::string_view ticketText;
         document->GetMandatoryMember("username", usernameText);
         document->GetMandatoryMember("ticket", ticketText);
-        username = QX::UniString::FromValidUTF8(usernameText);
-        DecodeTicket(ticketText, ticket);
+        username.Get().AssignValidUTF8(usernameText);
+        DecodeTicket(ticketText, ticket.Get());
     });
     // Both values are checked before either is stored, so a refused request leaves the message unchanged;
-    // then both are moved in.
-    AuthenticationRequestMessage::CheckUsername(username);
-    AuthenticationRequestMessage::CheckTicket(ticket);
+    // then both are swapped in.
+    AuthenticationRequestMessage::CheckUsername(username.Get());
+    AuthenticationRequestMessage::CheckTicket(ticket.Get());
     auto& request = static_cast<AuthenticationRequestMessage&>(message);
-    request.SetUsername(std::move(username));
-    request.SetTicket(std::move(ticket));
+    request.SwapUsername(username.Get());
+    request.SwapTicket(ticket.Get());
+    TrimSpares(username.Get(), ticket.Get());
 }
 
 void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,

@@ -11,6 +11,7 @@
 #include "varnhold-messages/QX/IChannelX.h"
 #include "varnhold-messages/QX/IllegalArgumentException.h"
 #include "varnhold-messages/QX/OChannelX.h"
+#include "varnhold-messages/Server/Communication/Messages/Extensions/Base64Text.h"
 #include "varnhold-messages/Server/Communication/Messages/Extensions/JsonFailure.h"
 #include "varnhold-messages/Server/Communication/Messages/MultipartMessage.h"
 #include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
@@ -108,20 +109,15 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteStartArrayMember("parts");
-        // The Base64 text of each content, in storage that the thread keeps from one message to the next.
-        SpareStorage<std::string> bytes;
-        SpareStorage<QX::UniString> text;
+        Base64Text text;
         for (const auto& part : parts) {
             if (part.IsNull()) {
                 continue;
             }
             const Content& content = part->GetContent();
-            Varnhold::Common::Base64::Encode(content.GetData(), content.GetSize(), bytes.Get());
-            // Base64 is ASCII: the text is the member's value as it is, without a check.
-            text.Get().AssignValidUTF8(bytes.Get());
             writer.WriteStartObject();
             writer.WriteMember("content-type", part->GetContentType());
-            writer.WriteMember("content", text.Get());
+            writer.WriteMember("content", text.Encode(content.GetData(), content.GetSize()));
             writer.WriteEndObject();
         }
         writer.WriteEndArray();

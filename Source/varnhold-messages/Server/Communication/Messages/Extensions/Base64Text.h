@@ -1,0 +1,45 @@
+// Base64Text: the Base64 text of some bytes as a member value for a JSON writer, made in storage that the
+// calling thread keeps between messages (see SpareStorage.h), so that encoding one message after another
+// allocates nothing for it. A text longer than RetainedSize is not kept after the object ends.
+//
+//   Base64Text ticket;
+//   writer.WriteMember("ticket", ticket.Encode(data, size));
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
+#include "varnhold-messages/Varnhold/Common/Base64.h"
+
+namespace Varnhold::Server::Communication::Messages::Extensions {
+
+class Base64Text final {
+public:
+    static constexpr std::size_t RetainedSize = 64 * 1024;
+
+    Base64Text() = default;
+    Base64Text(const Base64Text&) = delete;
+    Base64Text& operator=(const Base64Text&) = delete;
+    ~Base64Text() {
+        if (bytes_.Get().size() > RetainedSize) {
+            std::string().swap(bytes_.Get());
+            QX::UniString().Swap(text_.Get());
+        }
+    }
+
+    // The text of `size` bytes at `data`, valid until the next call or the end of the object. Throws what
+    // Base64::Encode throws.
+    const QX::UniString& Encode(const unsigned char* data, std::size_t size) {
+        Varnhold::Common::Base64::Encode(data, size, bytes_.Get());
+        text_.Get().AssignValidUTF8(bytes_.Get());  // Base64 is ASCII
+        return text_.Get();
+    }
+
+private:
+    SpareStorage<std::string> bytes_;
+    SpareStorage<QX::UniString> text_;
+};
+
+}  // namespace Varnhold::Server::Communication::Messages::Extensions
