@@ -6,7 +6,7 @@
 // The payloads that the seeds are made of:
 // - valid encodings of every message class: the sample and the blank message of each pair of
 //   MessageCatalogue.def;
-// - every example of the wire-format page (read with TestSupport::ReadWireFormatExamples), with the JSON
+// - every example of the wire-format page (read with the tool's WireFormatPage), with the JSON
 //   forms of its binary examples; an example of a content type that the catalogue does not hold is an error;
 // - variants of each JSON document above: every object's members in reverse order, an unknown member added
 //   first or last to every object, and the pretty writing;
@@ -45,7 +45,7 @@
 
 #include "Support/Hex.h"
 #include "Support/SampleCatalogue.h"
-#include "Support/WireFormatExamples.h"
+#include "WireFormatPage.h"
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
@@ -179,7 +179,7 @@ void AddEncodings(Material& material) {
 }
 
 void AddPageExamples(Material& material, const std::filesystem::path& page) {
-    const TestSupport::WireFormatExamples examples = TestSupport::ReadWireFormatExamples(ReadFile(page));
+    const VarnholdMsg::WireFormatPage examples = VarnholdMsg::WireFormatPage::Read(ReadFile(page));
     if (!examples.problems.empty()) {
         throw std::runtime_error(page.string() + ": " + examples.problems.front());
     }

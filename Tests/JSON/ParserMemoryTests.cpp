@@ -12,6 +12,7 @@
 
 #include "JSONTestSupport.h"
 #include "Support/AllocationCounting.h"
+#include "Support/DocumentShapes.h"
 #include "varnhold-messages/JSON/Detail/LargeDocument.h"
 #include "varnhold-messages/JSON/Detail/SmallDocument.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
@@ -25,57 +26,6 @@ using JSONTest::ReadFile;
 
 constexpr std::size_t BytesPerDocumentByte = 10;
 constexpr std::size_t FixedBytes = 16 * 1024 * 1024;
-
-// `item` repeated in an array of at most `size` bytes.
-std::string Repeated(std::size_t size, const std::string& item) {
-    std::string text = "[";
-    while (text.size() + item.size() + 2 <= size) {
-        text += item;
-        text += ',';
-    }
-    text.back() = ']';
-    return text;
-}
-
-// An object of at most `size` bytes whose members have the shortest distinct names.
-std::string Members(std::size_t size) {
-    static constexpr char Letters[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-    std::string text = "{";
-    for (std::size_t index = 0; text.size() + 12 <= size; ++index) {
-        text += '"';
-        for (std::size_t rest = index;; rest /= 62) {
-            text += Letters[rest % 62];
-            if (rest < 62) {
-                break;
-            }
-        }
-        text += "\":0,";
-    }
-    text.back() = '}';
-    return text;
-}
-
-struct Shape {
-    const char* name;
-    std::function<std::string(std::size_t)> make;
-};
-
-const std::vector<Shape>& Shapes() {
-    static const std::vector<Shape> shapes = {
-        {"numbers", [](std::size_t size) { return Repeated(size, "0"); }},
-        {"empty arrays", [](std::size_t size) { return Repeated(size, "[]"); }},
-        {"empty objects", [](std::size_t size) { return Repeated(size, "{}"); }},
-        {"one-character strings", [](std::size_t size) { return Repeated(size, "\"a\""); }},
-        {"members with short names", Members},
-        {"arrays nested to the limit",
-         [](std::size_t size) {
-             const unsigned int depth = JSON::JDOMParser::MaxNestingDepth - 1;
-             return Repeated(size, std::string(depth, '[') + std::string(depth, ']'));
-         }},
-        {"objects with one member", [](std::size_t size) { return Repeated(size, "{\"\":0}"); }},
-    };
-    return shapes;
-}
 
 // The bytes the parse of `text` asks the heap for, the tree it keeps included. The counter adds up every
 // request, so it bounds the peak from above.
@@ -114,7 +64,7 @@ std::string Outcome(const std::function<QX::Ref<JSON::Value, QX::Counter>()>& pa
 TEST(ParserMemory, StaysWithinTenTimesTheDocumentForEveryShape) {
     constexpr std::size_t Small = 2 * 1024 * 1024;
     constexpr std::size_t Large = 4 * 1024 * 1024;
-    for (const Shape& shape : Shapes()) {
+    for (const TestSupport::DocumentShape& shape : TestSupport::DocumentShapes()) {
         const std::string small = shape.make(Small);
         const std::string large = shape.make(Large);
         for (const bool fromChannel : {false, true}) {

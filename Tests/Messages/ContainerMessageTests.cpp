@@ -221,14 +221,7 @@ TEST(JsonDataContainerTest, EnvelopeMemberOrderAndExtraMembersDoNotMatter) {
 TEST(JsonDataContainerTest, PayloadsOfTheWrongKindAreRefused) {
     const auto flag = Make<JsonDataContainerBooleanMessage>(true);
     const auto versioned = Make<JsonDataContainerServiceVersionMessage>(Version(9, 8, 7));
-    struct Bad {
-        const char* name;
-        Factory target;
-        std::string document;
-        const char* exception;
-        const char* text;
-    };
-    const Bad cases[] = {
+    const RefusedJson cases[] = {
         {"flag a number", flag, Container(BooleanType, "1"), "NullReferenceException", "Null reference."},
         {"flag a string", flag, Container(BooleanType, R"("x")"), "NullReferenceException",
          "Null reference."},
@@ -248,21 +241,7 @@ TEST(JsonDataContainerTest, PayloadsOfTheWrongKindAreRefused) {
          Container(VersionType, R"({"major-version":4294967296,"minor-version":1,"patch-version":0})"),
          "MessageCodecException", "Failed to decode message."},
     };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto target = c.target();
-        const Failure failure = Catch([&] { Decode(Json(), c.document, *target); });
-        EXPECT_EQ(failure.name, c.exception);
-        EXPECT_EQ(failure.message, c.text);
-        if (failure.name == "MessageCodecException") {
-            EXPECT_EQ(failure.code, -7003);
-            EXPECT_FALSE(failure.cause.empty());
-        } else {
-            EXPECT_EQ(failure.code, -50);
-            EXPECT_TRUE(failure.cause.empty()) << "a null reference is not wrapped";
-        }
-        EXPECT_TRUE(Same(*target, *c.target()));
-    }
+    ExpectJsonRefusals(cases);
 }
 
 TEST(JsonDataContainerTest, DataContentTypeIsTheMessagesOwnJsonContentType) {

@@ -1,11 +1,13 @@
 // Helpers shared by the message tests: codecs, encoding to bytes, decoding from bytes, hex literals, byte
-// buffers, reading a channel to its end and capturing an exception to look at its text, code and cause.
+// buffers, reading a channel to its end, capturing an exception to look at its text, code and cause, and
+// checking a table of refused JSON decodes.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -88,6 +90,39 @@ inline void ExpectFailure(const Failure& failure, const char* name, const std::s
     EXPECT_EQ(failure.name, name);
     EXPECT_EQ(failure.message, text);
     EXPECT_EQ(failure.code, code);
+}
+
+// A JSON document that a decoder refuses: the message it is decoded into, and the class and text of the
+// exception that the decode raises; a row whose class is empty is a control that must decode.
+struct RefusedJson {
+    const char* name;
+    Factory target;
+    std::string document;
+    const char* exception;
+    const char* text;
+};
+
+// Decodes each row's document into a new target made by the row's factory and checks what was raised. A
+// MessageCodecException has the code -7003 and the decoder's failure as its cause; a NullReferenceException
+// (-50) is raised as it is, without a cause. A refused decode leaves its target as it was made.
+inline void ExpectJsonRefusals(std::span<const RefusedJson> cases) {
+    for (const RefusedJson& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto target = c.target();
+        const Failure failure = Catch([&] { Decode(Json(), c.document, *target); });
+        EXPECT_EQ(failure.name, c.exception);
+        EXPECT_EQ(failure.message, c.text);
+        if (failure.name == "MessageCodecException") {
+            EXPECT_EQ(failure.code, -7003);
+            EXPECT_FALSE(failure.cause.empty()) << "the decoder's failure is the cause";
+        } else if (failure.name == "NullReferenceException") {
+            EXPECT_EQ(failure.code, -50);
+            EXPECT_TRUE(failure.cause.empty()) << "a null reference is not wrapped";
+        }
+        if (*c.exception != '\0') {
+            EXPECT_TRUE(Same(*target, *c.target())) << "a refused decode changed the target";
+        }
+    }
 }
 
 inline Varnhold::Commons::DataBuffer<unsigned char> ToBytes(std::string_view text) {

@@ -172,14 +172,7 @@ TEST(ValueMessageTest, HostileCountsFailAtTheEndOfInput) {
 }
 
 TEST(ValueMessageTest, JsonDecodersRefuseBadDocuments) {
-    struct Bad {
-        const char* name;
-        Factory target;
-        std::string document;
-        const char* exception;
-        const char* text;
-    };
-    const Bad cases[] = {
+    const RefusedJson cases[] = {
         {"control", Make<BooleanMessage>(true), R"({"value":false,"other":1})", "", ""},
         {"not JSON", Make<BooleanMessage>(true), "{value:", "MessageCodecException",
          "Failed to decode boolean message."},
@@ -212,20 +205,7 @@ TEST(ValueMessageTest, JsonDecodersRefuseBadDocuments) {
         {"duplicate member", Make<BooleanMessage>(true), R"({"value":false,"value":true})",
          "MessageCodecException", "Failed to decode boolean message."},
     };
-    for (const Bad& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto target = c.target();
-        const Failure failure = Catch([&] { Decode(Json(), c.document, *target); });
-        EXPECT_EQ(failure.name, c.exception);
-        EXPECT_EQ(failure.message, c.text);
-        if (failure.name == "MessageCodecException") {
-            EXPECT_EQ(failure.code, -7003);
-            EXPECT_FALSE(failure.cause.empty()) << "the JSON library's exception is the cause";
-        }
-        if (failure.raised) {
-            EXPECT_TRUE(Same(*target, *c.target()));
-        }
-    }
+    ExpectJsonRefusals(cases);
 }
 
 TEST(ValueMessageTest, JsonListDecodeReplacesTheWholeList) {

@@ -14,14 +14,6 @@ namespace {
 
 using namespace ToolTest;
 
-std::string Trace(const std::vector<std::string>& arguments) {
-    std::string trace;
-    for (const std::string& argument : arguments) {
-        trace += argument + " ";
-    }
-    return trace;
-}
-
 // One message of classes with both formats, its binary payload and its JSON payload, which convert turns
 // into each other exactly (payloads are written as they are, without a line break).
 TEST(ToolConvertTest, ConvertsBinaryToJsonAndBackExactly) {

@@ -13,14 +13,6 @@ namespace {
 
 using namespace ToolTest;
 
-std::string Trace(const std::vector<std::string>& arguments) {
-    std::string trace;
-    for (const std::string& argument : arguments) {
-        trace += argument + " ";
-    }
-    return trace;
-}
-
 // Texts that the library's parser refuses, each placed at the byte where no JSON document can go on; the
 // library's exception stays the cause, its text unchanged. The first row is a control that must succeed.
 TEST(ToolErrorMessageTest, AJsonFormThatDoesNotParseIsPlaced) {

@@ -1,5 +1,5 @@
-// Helpers shared by the tests of varnhold-msg: running the built program, payload bytes from hex digits,
-// files and a scratch directory of their own.
+// Helpers shared by the tests of varnhold-msg: running the built program and naming its arguments in a
+// trace, payload bytes from hex digits, files and a scratch directory of their own.
 #pragma once
 
 #include <stdlib.h>
@@ -27,6 +27,15 @@ inline RunResult Tool(std::vector<std::string> arguments, const std::string& inp
                       std::optional<rlim_t> fileSizeLimit = std::nullopt) {
     arguments.insert(arguments.begin(), Program);
     return RunProgram(arguments, input, fileSizeLimit);
+}
+
+// The arguments of a run as one line, for SCOPED_TRACE.
+inline std::string Trace(const std::vector<std::string>& arguments) {
+    std::string trace;
+    for (const std::string& argument : arguments) {
+        trace += argument + " ";
+    }
+    return trace;
 }
 
 // Runs a shell command line, for redirections; `'program'` in it is the tool.

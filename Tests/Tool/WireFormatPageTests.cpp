@@ -13,8 +13,8 @@
 #include <sstream>
 #include <string>
 
-#include "Support/WireFormatExamples.h"
 #include "Tool/ToolHelpers.h"
+#include "WireFormatPage.h"
 #include "varnhold-messages/Server/Communication/Messages/MessageCatalogue.h"
 
 namespace {
@@ -23,11 +23,11 @@ using namespace ToolTest;
 
 const char* const PagePath = VARNHOLD_TEST_DATA_DIR "/../docs/wire-format.md";
 
-using Examples = TestSupport::WireFormatExamples;
+using Examples = VarnholdMsg::WireFormatPage;
 
 // The page's examples; a block that the reader cannot place is a failure.
 Examples ReadExamples(const std::string& page) {
-    Examples examples = TestSupport::ReadWireFormatExamples(page);
+    Examples examples = VarnholdMsg::WireFormatPage::Read(page);
     for (const std::string& problem : examples.problems) {
         ADD_FAILURE() << problem;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,30 +236,9 @@ void WritePair(JSON::SAJWriter& writer, const Catalogue::Entry& entry, const Vec
 }  // namespace
 
 Vectors::Examples Vectors::ReadExamples(std::string_view page) {
-    Examples examples;
-    std::istringstream lines{std::string(page)};
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("```", 0) != 0) {
-            continue;
-        }
-        std::istringstream info(line.substr(3));
-        std::string kind, type;
-        info >> kind >> type;
-        std::string text;
-        while (std::getline(lines, line) && line.rfind("```", 0) != 0) {
-            text += (text.empty() ? "" : "\n") + line;
-        }
-        if (kind != "hex" && kind != "json") {
-            continue;
-        }
-        if (type.empty()) {
-            ThrowInvalidPage("a " + kind + " block has no content type", __LINE__);
-        }
-        auto& blocks = kind == "hex" ? examples.hex : examples.json;
-        if (!blocks.emplace(type, text).second) {
-            ThrowInvalidPage("two " + kind + " blocks for " + type, __LINE__);
-        }
+    Examples examples = WireFormatPage::Read(page);
+    if (!examples.problems.empty()) {
+        ThrowInvalidPage(examples.problems.front(), __LINE__);
     }
     return examples;
 }

@@ -20,27 +20,24 @@
 //   std::string document = Vectors::Generate(&examples);
 #pragma once
 
-#include <map>
 #include <string>
 #include <string_view>
+
+#include "WireFormatPage.h"
 
 namespace VarnholdMsg {
 
 class Vectors final {
 public:
-    // The examples of the wire-format page: fenced blocks whose info string names their kind and short
-    // content type. "```hex boolean+binary" holds a binary payload in hex digits; "```json boolean+json"
-    // a JSON payload ("```json boolean+binary", the JSON form of a binary example, is checked against the
-    // decoder's). Text without the final line break.
-    struct Examples {
-        std::map<std::string, std::string> hex;   // by short content type
-        std::map<std::string, std::string> json;  // by short content type
-    };
+    // The examples of the wire-format page; the JSON form of a binary example ("```json boolean+binary") is
+    // checked against the decoder's.
+    using Examples = WireFormatPage;
 
     Vectors() = delete;
 
     // The examples of `page`. Throws QX::IllegalArgumentException (-50) "Invalid examples page: <what>."
-    // for a block without a content type or a second block of one kind for a content type.
+    // for the first block that WireFormatPage could not place (a block without a content type or a second
+    // block of one kind for a content type).
     static Examples ReadExamples(std::string_view page);
 
     // The vectors document, indented by two spaces and ended by a line break; `examples` may be null.
