@@ -3,7 +3,8 @@
 // typed values. Before timing, each implementation makes one round trip that is checked: our decoded
 // message must equal the input, a peer's decoded values must equal the input, and a JSON peer's document
 // must equal ours byte for byte. A mismatch reports an error through benchmark::State::SkipWithError
-// instead of a figure, so that no implementation is measured doing less than ours.
+// instead of a figure, so that no implementation is measured doing less than ours. After timing, ours
+// reports in the counter "allocations" how many requests to the heap one round trip makes in steady state.
 //
 // It also holds what the hand-written JSON peers have in common: exact member readers for simdjson,
 // RapidJSON and nlohmann/json (a member must be there, of exactly the expected kind, in range), RapidJSON
@@ -39,6 +40,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "Support/AllocationCounting.h"
 #include "varnhold-messages/Communication/ServiceDescription.h"
 #include "varnhold-messages/QX/MemoryIBinaryChannel.h"
 #include "varnhold-messages/QX/MemoryOBinaryChannel.h"
@@ -99,6 +101,13 @@ void TimeOurRoundTrips(benchmark::State& state, const char* implementation, Roun
         roundTrip();
         benchmark::DoNotOptimize(decoded);
     }
+    // Untimed: the requests to the heap of one round trip in steady state, as the counter "allocations".
+    constexpr int Rounds = 16;
+    TestSupport::AllocationCounting counting;
+    for (int i = 0; i < Rounds; ++i) {
+        roundTrip();
+    }
+    state.counters["allocations"] = static_cast<double>(counting.GetRequests()) / Rounds;
 }
 
 // Times round trips of `message` through our codec for `format`, after checking that the first one gives

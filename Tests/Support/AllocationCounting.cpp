@@ -31,6 +31,7 @@ constinit thread_local volatile bool insideNew = false;
 constinit thread_local std::size_t countedBytes = 0;
 constinit thread_local std::size_t largest = 0;
 constinit thread_local std::size_t allocations = 0;
+constinit thread_local std::size_t requests = 0;
 constinit thread_local std::size_t deallocations = 0;
 // What the heap holds for this thread, from zero at the start of counting; a block given back that was
 // taken before makes it negative.
@@ -39,6 +40,7 @@ constinit thread_local std::ptrdiff_t peak = 0;
 
 void Note(std::size_t size) noexcept {
     if (counting && !insideNew) {
+        ++requests;
         countedBytes += size;
         largest = std::max(largest, size);
     }
@@ -168,6 +170,7 @@ AllocationCounting::AllocationCounting() noexcept {
     countedBytes = 0;
     largest = 0;
     allocations = 0;
+    requests = 0;
     deallocations = 0;
     held = 0;
     peak = 0;
@@ -188,6 +191,10 @@ std::size_t AllocationCounting::GetLargest() const noexcept {
 
 std::size_t AllocationCounting::GetAllocations() const noexcept {
     return allocations;
+}
+
+std::size_t AllocationCounting::GetRequests() const noexcept {
+    return requests;
 }
 
 std::size_t AllocationCounting::GetDeallocations() const noexcept {

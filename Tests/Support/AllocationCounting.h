@@ -31,6 +31,8 @@ public:
     // Calls of operator new, and of operator delete on memory, since construction.
     [[nodiscard]] std::size_t GetAllocations() const noexcept;
     [[nodiscard]] std::size_t GetDeallocations() const noexcept;
+    // Every request to the heap since construction, through operator new, malloc, calloc or realloc.
+    [[nodiscard]] std::size_t GetRequests() const noexcept;
     // The most by which the blocks that this thread took from the heap, less those it gave back, exceeded
     // what they were at construction: each block counts with its usable size (with the size asked for
     // under the sanitizers). Over-aligned allocations are not seen.

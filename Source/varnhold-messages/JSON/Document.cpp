@@ -1,4 +1,6 @@
 // The memory of parsed trees (JSON::Detail::Document).
+#include <algorithm>
+#include <cstddef>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -11,10 +13,11 @@ namespace {
 static_assert(std::is_trivially_destructible_v<TreeAccess::Member> && sizeof(TreeAccess::Member) == 32,
               "tree memory is released without visiting the nodes");
 
-// A thread keeps the memory of one small tree once it is released, so that a thread decoding small
-// messages one after another takes no allocation for their trees. Small trees all get a block of this size
-// so that any of them fits the kept memory.
-constexpr std::size_t RecycledBlockSize = 4096;
+// A thread keeps the memory of one released tree of up to RecycledBlockLimit bytes, the largest it has
+// seen, so that a thread decoding messages one after another takes no allocation for their trees. Blocks
+// are at least MinimumBlockSize, so that the small trees of most messages fit any kept block.
+constexpr std::size_t MinimumBlockSize = 4096;
+constexpr std::size_t RecycledBlockLimit = 256 * 1024;
 // Under AddressSanitizer every tree gets fresh memory, so that a use after release is still reported.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool Recycling = false;
@@ -26,6 +29,7 @@ constexpr bool Recycling = true;
 // keeper frees the kept memory when the thread ends; a tree released after that (by another thread-local's
 // destructor) is freed at once.
 [[gnu::tls_model("initial-exec")]] thread_local void* recycledMemory = nullptr;
+[[gnu::tls_model("initial-exec")]] thread_local std::size_t recycledSize = 0;
 [[gnu::tls_model("initial-exec")]] thread_local bool recyclingEnded = false;
 // Whether the keeper is in place; it is reached (and so constructed) only once per thread.
 [[gnu::tls_model("initial-exec")]] thread_local bool keeperInPlace = false;
@@ -46,11 +50,11 @@ Document* Document::Create(std::size_t blockSize) {
     if (blockSize > MaxBlockSize) {
         throw std::bad_alloc();
     }
-    if (blockSize <= RecycledBlockSize) {
-        blockSize = RecycledBlockSize;
-        if (void* memory = std::exchange(recycledMemory, nullptr)) {
-            char* raw = static_cast<char*>(memory);
-            return ::new (raw) Document(raw + sizeof(Document), blockSize);
+    if (blockSize <= RecycledBlockLimit) {
+        blockSize = std::max(blockSize, MinimumBlockSize);
+        if (recycledMemory != nullptr && recycledSize >= blockSize) {
+            char* raw = static_cast<char*>(std::exchange(recycledMemory, nullptr));
+            return ::new (raw) Document(raw + sizeof(Document), recycledSize);
         }
     }
     char* raw = static_cast<char*>(::operator new(sizeof(Document) + blockSize));
@@ -58,14 +62,18 @@ Document* Document::Create(std::size_t blockSize) {
 }
 
 void Document::Dispose() noexcept {
-    const bool recyclable = blockSize_ == RecycledBlockSize;
+    const std::size_t size = blockSize_;
     this->~Document();
-    if (Recycling && recyclable && recycledMemory == nullptr && !recyclingEnded) {
+    // Kept when nothing is, or in place of a smaller kept block (which is freed).
+    if (Recycling && size <= RecycledBlockLimit && !recyclingEnded &&
+        (recycledMemory == nullptr || recycledSize < size)) {
         if (!keeperInPlace) {
             static_cast<void>(&recycledMemoryKeeper);  // makes the thread free the memory when it ends
             keeperInPlace = true;
         }
+        ::operator delete(recycledMemory);
         recycledMemory = this;
+        recycledSize = size;
         return;
     }
     ::operator delete(static_cast<void*>(this));
