@@ -471,14 +471,20 @@ public:
         handler.codec->Decode(input, *handler.message);
         reply_.Clear();
         handler.codec->Encode(reply_, *handler.message);
-        replyType_ = handler.codec->GetContentType(*handler.message);
+        // The reply is of the request's class and format: its content type is the entry's (which the first,
+        // checked pass compares with the codec's answer for the message).
+        replyType_ = &entry->GetContentType();
         benchmark::DoNotOptimize(reply_.GetData());
         benchmark::DoNotOptimize(replyType_);
         return handler.message.get();
     }
 
     std::string_view GetReply() const noexcept { return reply_.GetBytes(); }
-    const QX::UniString& GetReplyType() const noexcept { return replyType_; }
+    const QX::UniString& GetReplyType() const noexcept { return *replyType_; }
+    // The codec of the last reply's format.
+    const Messages::MessageCodec& GetReplyCodec() const {
+        return *CodecFor(Messages::MessageCatalogue::Find(replyType_->ToStringView())->GetFormat());
+    }
 
 private:
     // What the server keeps for one class: the message that its requests are decoded into, made on the
@@ -514,7 +520,7 @@ private:
         Messages::MessageCodecFactory::CreateCodec(Messages::JsonMessageFormat::GetInstance());
     std::unordered_map<const Messages::MessageCatalogue::Entry*, Handler> handlers_;
     QX::MemoryOBinaryChannel reply_;
-    QX::UniString replyType_;
+    const QX::UniString* replyType_ = nullptr;
 };
 
 void ServeOurs(benchmark::State& state, const Messages::MessageFormat& format) {
@@ -555,7 +561,8 @@ void ServeOurs(benchmark::State& state, const Messages::MessageFormat& format) {
             return "the decoded message differs from the input";
         }
         if (server.GetReply() != requests[index].payload ||
-            server.GetReplyType() != requests[index].contentType) {
+            server.GetReplyType() != requests[index].contentType ||
+            server.GetReplyCodec().GetContentType(*decoded) != server.GetReplyType()) {
             return "the reply differs from the request";
         }
         return {};

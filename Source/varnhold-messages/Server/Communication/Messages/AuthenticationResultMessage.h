@@ -23,6 +23,9 @@ public:
     // QX::IllegalArgumentException (-50) "Invalid user id: id is empty."; the user id is then unchanged.
     // An rvalue argument is moved in, not copied.
     void SetUserId(QX::UniString userId);
+    // Exchanges the user id with `userId`, checked as SetUserId checks it (nothing changes when refused):
+    // the old id's storage goes back to the caller, so that a decoder can reuse it.
+    void SwapUserId(QX::UniString& userId);
 
     friend bool operator==(const AuthenticationResultMessage& left,
                            const AuthenticationResultMessage& right) {

@@ -174,10 +174,12 @@ class EntityMessageDecoderExtension<T, Base, JsonMessageFormat> final : public M
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         SpareStorage<T> spare;
-        Extensions::RethrowJsonFailure(EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
-            const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
-            DecodeEntityInPlace(context, spare.Get());
-        });
+        if (!DecodeCompactEntity(channel, spare.Get())) {
+            Extensions::RethrowJsonFailure(EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
+                const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
+                DecodeEntityInPlace(context, spare.Get());
+            });
+        }
         static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(spare.Get());
     }
 };

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "varnhold-messages/JSON/CompactObjectReader.h"
+#include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
 #include "varnhold-messages/Server/Communication/Messages/FixedContentTypeExtension.h"
@@ -79,6 +81,25 @@ void DecodeEntityInPlace(const JsonMessageDecoderContext& context,
     object->GetMandatoryMember("service-version", versionValue);
     DecodeEntityInPlace(JsonMessageDecoderContext(nameValue), entity.GetName());
     DecodeEntityInPlace(JsonMessageDecoderContext(versionValue), entity.GetVersion());
+}
+
+bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::ServiceName& entity) {
+    return JSON::JDOMParser::TryReadSingleMember(channel, "service-name", entity.GetName());
+}
+
+bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::ServiceVersion& entity) {
+    JSON::CompactObjectReader reader(channel);
+    unsigned int major = 0, minor = 0, patch = 0;
+    if (!reader.Read("major-version", major) || !reader.Read("minor-version", minor) ||
+        !reader.Read("patch-version", patch) || !reader.Finish()) {
+        return false;
+    }
+    entity = ::Communication::ServiceVersion(major, minor, patch);
+    return true;
+}
+
+bool DecodeCompactEntity(QX::IBinaryChannel&, ::Communication::ServiceDescription&) {
+    return false;  // its members are objects: the parser reads it
 }
 
 // Reading aside and storing only at the end: the entity is unchanged when the decode fails.

@@ -7,8 +7,10 @@
 // deeper than the version). DecodeEntity stores only when everything was read, so a failed decode leaves the
 // entity unchanged; DecodeEntityInPlace reads straight into the entity's own storage (reusing the storage of
 // its strings) and may leave it partly overwritten when it fails, for a decoder that fills scratch storage
-// (see SpareStorage.h). A JSON value of the wrong kind raises QX::NullReferenceException "Null reference.";
-// a missing or mistyped member raises JSON::JSONException.
+// (see SpareStorage.h). DecodeCompactEntity reads the JSON document of an entity as the encoder writes it
+// straight from the channel (JSON::CompactObjectReader) and answers true, or answers false having read
+// nothing and changed nothing, and the caller parses the document. A JSON value of the wrong kind raises
+// QX::NullReferenceException "Null reference."; a missing or mistyped member raises JSON::JSONException.
 //
 //   BinaryMessageEncoderContext context(typedChannel);
 //   EncodeEntity(context, Communication::ServiceName("directory"));
@@ -17,6 +19,7 @@
 #include "varnhold-messages/Communication/ServiceDescription.h"
 #include "varnhold-messages/Communication/ServiceName.h"
 #include "varnhold-messages/Communication/ServiceVersion.h"
+#include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageDecoderContext.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageEncoderContext.h"
@@ -25,19 +28,20 @@
 
 namespace Varnhold::Server::Communication::Messages {
 
-#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                            \
-    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context,            \
-                                      const ::Communication::Entity& entity);          \
-    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context,            \
-                                      ::Communication::Entity& entity);                \
-    VARNHOLD_EXPORT void DecodeEntityInPlace(BinaryMessageDecoderContext& context,     \
-                                             ::Communication::Entity& entity);         \
-    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context,              \
-                                      const ::Communication::Entity& entity);          \
-    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context,        \
-                                      ::Communication::Entity& entity);                \
-    VARNHOLD_EXPORT void DecodeEntityInPlace(const JsonMessageDecoderContext& context, \
-                                             ::Communication::Entity& entity);         \
+#define VARNHOLD_ENTITY_SERIALISERS(Entity)                                                                 \
+    VARNHOLD_EXPORT void EncodeEntity(BinaryMessageEncoderContext& context,                                 \
+                                      const ::Communication::Entity& entity);                               \
+    VARNHOLD_EXPORT void DecodeEntity(BinaryMessageDecoderContext& context,                                 \
+                                      ::Communication::Entity& entity);                                     \
+    VARNHOLD_EXPORT void DecodeEntityInPlace(BinaryMessageDecoderContext& context,                          \
+                                             ::Communication::Entity& entity);                              \
+    VARNHOLD_EXPORT void EncodeEntity(JsonMessageEncoderContext& context,                                   \
+                                      const ::Communication::Entity& entity);                               \
+    VARNHOLD_EXPORT void DecodeEntity(const JsonMessageDecoderContext& context,                             \
+                                      ::Communication::Entity& entity);                                     \
+    VARNHOLD_EXPORT void DecodeEntityInPlace(const JsonMessageDecoderContext& context,                      \
+                                             ::Communication::Entity& entity);                              \
+    VARNHOLD_EXPORT bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::Entity& entity); \
     VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);
 
 VARNHOLD_ENTITY_SERIALISERS(ServiceName)

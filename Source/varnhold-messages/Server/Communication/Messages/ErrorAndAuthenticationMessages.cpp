@@ -87,10 +87,14 @@ AuthenticationResultMessage& AuthenticationResultMessage::operator=(
 AuthenticationResultMessage::~AuthenticationResultMessage() = default;
 
 void AuthenticationResultMessage::SetUserId(QX::UniString userId) {
+    SwapUserId(userId);
+}
+
+void AuthenticationResultMessage::SwapUserId(QX::UniString& userId) {
     if (userId.IsEmpty()) {
         QX_THROW(QX::IllegalArgumentException, ResultSource, "Invalid user id: id is empty.");
     }
-    userId_ = std::move(userId);
+    userId_.Swap(userId);
 }
 
 }  // namespace Varnhold::Server::Communication::Messages

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "varnhold-messages/JSON/CompactObjectReader.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -32,11 +33,14 @@ using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
 // A thread keeps the storage of a decoded user name and ticket for the next request only up to this size.
 constexpr std::size_t RetainedSize = 64 * 1024;
 
-// Frees spare storage that a large request left.
-void TrimSpares(QX::UniString& username, Ticket& ticket) noexcept {
-    if (username.GetSize() > RetainedSize) {
-        QX::UniString().Swap(username);
+// Frees spare storage that a large message left.
+void TrimSpare(QX::UniString& text) noexcept {
+    if (text.GetSize() > RetainedSize) {
+        QX::UniString().Swap(text);
     }
+}
+void TrimSpares(QX::UniString& username, Ticket& ticket) noexcept {
+    TrimSpare(username);
     if (ticket.GetCapacity() > RetainedSize) {
         Ticket().Swap(ticket);
     }
@@ -110,16 +114,25 @@ void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel
     // Read into the thread's spare storage and swapped in (see SpareStorage.h).
     SpareStorage<QX::UniString> username;
     SpareStorage<Ticket> ticket;
-    RethrowJsonFailure(RequestDecodeFailure, JsonRequestSource, [&] {
-        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-        // Both texts are in the tree, which lives until the end of this block.
-        std::string_view usernameText;
-        std::string_view ticketText;
-        document->GetMandatoryMember("username", usernameText);
-        document->GetMandatoryMember("ticket", ticketText);
-        username.Get().AssignValidUTF8(usernameText);
-        DecodeTicket(ticketText, ticket.Get());
-    });
+    // The document as the encoder writes it is read without a tree (the same result, see the reader).
+    JSON::CompactObjectReader reader(channel);
+    std::string_view compactUsername;
+    std::string_view compactTicket;
+    if (reader.Read("username", compactUsername) && reader.Read("ticket", compactTicket) && reader.Finish()) {
+        username.Get().AssignValidUTF8(compactUsername);
+        DecodeTicket(compactTicket, ticket.Get());
+    } else {
+        RethrowJsonFailure(RequestDecodeFailure, JsonRequestSource, [&] {
+            const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+            // Both texts are in the tree, which lives until the end of this block.
+            std::string_view usernameText;
+            std::string_view ticketText;
+            document->GetMandatoryMember("username", usernameText);
+            document->GetMandatoryMember("ticket", ticketText);
+            username.Get().AssignValidUTF8(usernameText);
+            DecodeTicket(ticketText, ticket.Get());
+        });
+    }
     // Both values are checked before either is stored, so a refused request leaves the message unchanged;
     // then both are swapped in.
     AuthenticationRequestMessage::CheckUsername(username.Get());
@@ -138,8 +151,10 @@ void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChanne
 
 void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
                                                                Message& message) const {
-    QX::UniString userId = QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).ReadString();
-    static_cast<AuthenticationResultMessage&>(message).SetUserId(std::move(userId));
+    SpareStorage<QX::UniString> userId;  // see SpareStorage.h
+    QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).Read(userId.Get());
+    static_cast<AuthenticationResultMessage&>(message).SwapUserId(userId.Get());
+    TrimSpare(userId.Get());
 }
 
 void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -155,12 +170,15 @@ void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel&
 
 void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel& channel,
                                                              Message& message) const {
-    QX::UniString userId;
-    RethrowJsonFailure("Failed to decode authentication result message.", JsonResultSource, [&] {
-        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-        document->GetMandatoryMember("user-id", userId);
-    });
-    static_cast<AuthenticationResultMessage&>(message).SetUserId(std::move(userId));
+    SpareStorage<QX::UniString> userId;  // see SpareStorage.h
+    if (!JSON::JDOMParser::TryReadSingleMember(channel, "user-id", userId.Get())) {
+        RethrowJsonFailure("Failed to decode authentication result message.", JsonResultSource, [&] {
+            const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+            document->GetMandatoryMember("user-id", userId.Get());
+        });
+    }
+    static_cast<AuthenticationResultMessage&>(message).SwapUserId(userId.Get());
+    TrimSpare(userId.Get());
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "varnhold-messages/JSON/CompactObjectReader.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -43,13 +44,23 @@ void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const
 }
 
 void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
+    auto& error = static_cast<ErrorMessage&>(message);
+    // The document as the encoder writes it is read without a tree (the same result, see the reader).
+    JSON::CompactObjectReader reader(channel);
+    std::string_view compactText;
+    unsigned int compactCode = 0;
+    if (reader.Read("error-message", compactText) && reader.Read("error-code", compactCode) &&
+        reader.Finish()) {
+        error.GetErrorMessage().AssignValidUTF8(compactText);
+        error.SetErrorCode(compactCode);
+        return;
+    }
     RethrowJsonFailure("Failed to decode error message.", JsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
         std::string_view text;  // in the tree, which lives until the end of this block
         unsigned int code = 0;
         document->GetMandatoryMember("error-message", text);
         document->GetMandatoryMember("error-code", code);
-        auto& error = static_cast<ErrorMessage&>(message);
         error.GetErrorMessage().AssignValidUTF8(text);  // in the storage the text has
         error.SetErrorCode(code);
     });
