@@ -75,6 +75,10 @@ std::string_view CompactObjectReader::Value(std::string_view name) noexcept {
         p[name.size() + 1] != '"' || p[name.size() + 2] != ':') {
         return {};
     }
+    // The bytes of a name with an escape, a control character or a longer character are not its text.
+    if (Detail::FindSpecialByte<true>(name.data(), name.size()) != name.size()) {
+        return {};
+    }
     p += name.size() + 3;
     const char* value = p;
     if (*p == '"') {

@@ -2,8 +2,9 @@
 // it, {"name":value,"name":value}, without white space and with the members in the order the caller
 // expects, straight from a channel's window and without building a tree.
 //
-// It takes only what needs no decision beyond the characters themselves: true and false, integers of plain
-// digits within the range of the type, and strings of ASCII without escapes or control characters. Each
+// It takes only what needs no decision beyond the characters themselves: member names and strings of ASCII
+// without escapes or control characters, true and false, and integers of plain digits within the range of
+// the type. Each
 // step answers false when the text is not of that form; nothing has been consumed then, and the caller
 // parses the document as usual with JDOMParser, which decides and reports as it always does. Finish
 // answers true only when the object ends after the members read, and then consumes the document. For every

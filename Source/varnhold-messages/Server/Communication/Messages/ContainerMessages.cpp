@@ -63,6 +63,10 @@ const JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::GetDetails() 
     return *details_;
 }
 
+JsonDetailedErrorMessage::Details& JsonDetailedErrorMessage::GetDetails() {
+    return const_cast<Details&>(std::as_const(*this).GetDetails());
+}
+
 void JsonDetailedErrorMessage::SetDetails(Details details) noexcept {
     details_ = std::move(details);
 }

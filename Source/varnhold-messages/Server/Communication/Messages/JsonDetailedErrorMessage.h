@@ -54,6 +54,8 @@ public:
     unsigned int GetErrorCode() const noexcept { return errorCode_; }
     void SetErrorCode(unsigned int errorCode) noexcept { errorCode_ = errorCode; }
     const QX::UniString& GetErrorMessage() const noexcept { return errorMessage_; }
+    // The text itself, to change it in the storage it has (as a decoder does for each message it reuses).
+    QX::UniString& GetErrorMessage() noexcept { return errorMessage_; }
     // Replaces the text; an rvalue argument is moved in, not copied.
     void SetErrorMessage(QX::UniString errorMessage) noexcept;
 
@@ -61,6 +63,7 @@ public:
     // The details. QX::IllegalReferenceException (-50) "Invalid reference: the message has no details." when
     // HasDetails answers false.
     const Details& GetDetails() const;
+    Details& GetDetails();
     // Stores the details (an rvalue argument is moved in, not copied); they are present afterwards.
     void SetDetails(Details details) noexcept;
     // Removes the details; nothing happens when there are none.

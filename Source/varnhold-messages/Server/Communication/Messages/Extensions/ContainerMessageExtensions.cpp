@@ -1,5 +1,6 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/ContainerMessageExtensions.h"
 
+#include <string_view>
 #include <utility>
 
 #include "varnhold-messages/JSON/BoolValue.h"
@@ -44,7 +45,7 @@ void JsonDetailedErrorMessageEncoderExtension::EncodeData(JsonMessageEncoderCont
     writer.WriteMember("error-message", error.GetErrorMessage());
     writer.WriteMember("error-code", error.GetErrorCode());
     if (error.HasDetails()) {
-        const JsonDetailedErrorMessage::Details details = error.GetDetails();
+        const JsonDetailedErrorMessage::Details& details = error.GetDetails();
         writer.WriteMemberName("details");
         writer.WriteStartObject();
         writer.WriteMember("message", details.message);
@@ -61,31 +62,43 @@ void JsonDetailedErrorMessageEncoderExtension::EncodeData(JsonMessageEncoderCont
 void JsonDetailedErrorMessageDecoderExtension::DecodeData(const JsonMessageDecoderContext& context,
                                                           Message& message) const {
     const auto payload = JSON::ObjectValue::Cast(context.GetValue());
-    QX::UniString text;
+    // Every member is read before anything is stored, as views into the tree, which lives until the end.
+    std::string_view text;
     unsigned int code = 0;
     payload->GetMandatoryMember("error-message", text);
     payload->GetMandatoryMember("error-code", code);
-    auto& error = static_cast<JsonDetailedErrorMessage&>(message);
     QX::Ref<JSON::ObjectValue, QX::Counter> details;
-    if (payload->GetOptionalMember("details", details)) {
-        QX::UniString detailMessage;
-        QX::UniString reason;
+    const bool hasDetails = payload->GetOptionalMember("details", details);
+    std::string_view detailMessage;
+    std::string_view reason;
+    std::string_view dataContentType;
+    QX::Ref<JSON::Value, QX::Counter> data;
+    if (hasDetails) {
         details->GetMandatoryMember("message", detailMessage);
         details->GetMandatoryMember("reason", reason);
-        QX::UniString dataContentType;
-        QX::Ref<JSON::Value, QX::Counter> data;
         if (details->HasMember("data-content-type")) {
             details->GetMandatoryMember("data-content-type", dataContentType);
             details->GetMandatoryMember("data", data);
         }
-        error.SetDetails(JsonDetailedErrorMessage::Details(std::move(detailMessage), std::move(reason),
-                                                           std::move(dataContentType), std::move(data)));
-    } else {
-        // Everything has been read: the message holds what the payload holds, and a payload without
-        // details leaves none behind, not those of an earlier error decoded into the same message.
-        error.ClearDetails();
     }
-    error.SetErrorMessage(std::move(text));
+    // Stored into the storage the message has (only std::bad_alloc can interrupt this).
+    auto& error = static_cast<JsonDetailedErrorMessage&>(message);
+    if (!hasDetails) {
+        // The message holds what the payload holds: a payload without details leaves none behind, not those
+        // of an earlier error decoded into the same message.
+        error.ClearDetails();
+    } else if (!error.HasDetails()) {
+        error.SetDetails(JsonDetailedErrorMessage::Details(
+            QX::UniString::FromValidUTF8(detailMessage), QX::UniString::FromValidUTF8(reason),
+            QX::UniString::FromValidUTF8(dataContentType), std::move(data)));
+    } else {
+        JsonDetailedErrorMessage::Details& kept = error.GetDetails();
+        kept.message.AssignValidUTF8(detailMessage);
+        kept.reason.AssignValidUTF8(reason);
+        kept.dataContentType.AssignValidUTF8(dataContentType);
+        kept.data = std::move(data);
+    }
+    error.GetErrorMessage().AssignValidUTF8(text);
     error.SetErrorCode(code);
 }
 
