@@ -76,9 +76,15 @@ std::string_view CompactObjectReader::Value(std::string_view name) noexcept {
         return {};
     }
     // The bytes of a name with an escape, a control character or a longer character are not its text.
-    if (Detail::FindSpecialByte<true>(name.data(), name.size()) != name.size()) {
+    if (Detail::FindSpecialByte<true>(name.data(), name.size()) != name.size() || count_ == MaxMembers) {
         return {};
     }
+    for (unsigned int i = 0; i < count_; ++i) {
+        if (names_[i] == name) {
+            return {};
+        }
+    }
+    names_[count_++] = name;
     p += name.size() + 3;
     const char* value = p;
     if (*p == '"') {

@@ -39,7 +39,7 @@ public:
     CompactObjectReader& operator=(const CompactObjectReader&) = delete;
 
     // The next member, which must be named `name`; `out` is set only when the answer is true. Once a step
-    // has answered false, every later one does too.
+    // has answered false, every later one does too. At most eight members are taken, each name once.
     [[nodiscard]] bool Read(std::string_view name, bool& out) noexcept;
     [[nodiscard]] bool Read(std::string_view name, unsigned int& out) noexcept;
     [[nodiscard]] bool Read(std::string_view name, std::uint64_t& out) noexcept;
@@ -56,10 +56,16 @@ private:
         return false;
     }
 
+    // The most members one reader takes.
+    static constexpr unsigned int MaxMembers = 8;
+
     QX::IBinaryChannel& channel_;
     const char* cursor_ = nullptr;  // null once the document is not one the reader takes
     const char* end_ = nullptr;     // the closing brace
     bool first_ = true;
+    // The names read so far: a document with one name twice is the parser's to refuse.
+    std::string_view names_[MaxMembers];
+    unsigned int count_ = 0;
 };
 
 }  // namespace JSON
