@@ -36,8 +36,8 @@ public:
     void Read(unsigned int& value) { value = ReadUInt32(); }
     void Read(std::int64_t& value) { value = ReadInteger<std::int64_t>(); }
     void Read(std::uint64_t& value) { value = ReadUInt64(); }
-    // Reads a string into `value`, in the storage it has when the bytes fit; `value` is unchanged when
-    // the read fails.
+    // Reads a string into `value`: when the whole string is in the channel's window, into the storage
+    // `value` has. `value` is unchanged when the read fails.
     void Read(UniString& value);
 
     bool ReadBool() {
