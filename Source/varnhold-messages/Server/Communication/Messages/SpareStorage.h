@@ -4,8 +4,9 @@
 // the thread fills in place, so that decoding messages of the same shape again allocates nothing.
 //
 // A decode that runs while the thread's spare is in use (a channel whose Read decodes a message of the same
-// type) gets a value of its own instead. A spare list longer than SpareEntries is freed rather than kept,
-// so that a thread holds no more than a bounded list per type after a large message.
+// type), or after the thread's spare was destroyed at its end, gets a value of its own instead. A spare list
+// longer than SpareEntries is freed rather than kept, so that a thread holds no more than a bounded list per
+// type after a large message.
 //
 //   SpareStorage<List> spare;
 //   DecodeInto(spare.Get());                 // may stop half way: the spare is scratch
@@ -24,18 +25,18 @@ public:
     static constexpr unsigned int SpareEntries = 1024;
 
     SpareStorage() : slot_(ThreadSlot()) {
-        if (slot_.busy) {
+        if (slot_ == nullptr || slot_->busy) {
             value_ = &own_.emplace();
         } else {
-            slot_.busy = true;
-            value_ = &slot_.value;
+            slot_->busy = true;
+            value_ = &slot_->value;
         }
     }
     SpareStorage(const SpareStorage&) = delete;
     SpareStorage& operator=(const SpareStorage&) = delete;
     ~SpareStorage() {
-        if (value_ == &slot_.value) {
-            slot_.busy = false;
+        if (slot_ != nullptr && value_ == &slot_->value) {
+            slot_->busy = false;
         }
     }
 
@@ -54,13 +55,23 @@ private:
     struct Slot {
         T value;
         bool busy = false;
+        ~Slot() { Ended() = true; }
     };
-    static Slot& ThreadSlot() {
+    // Whether the thread's slot is gone: a decode that runs later, from another thread-local's
+    // destructor, gets a value of its own.
+    static bool& Ended() noexcept {
+        constinit thread_local bool ended = false;
+        return ended;
+    }
+    static Slot* ThreadSlot() {
+        if (Ended()) {
+            return nullptr;
+        }
         thread_local Slot slot;
-        return slot;
+        return &slot;
     }
 
-    Slot& slot_;
+    Slot* slot_;
     std::optional<T> own_;
     T* value_;
 };
