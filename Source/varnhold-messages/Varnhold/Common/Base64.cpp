@@ -176,8 +176,7 @@ Base64::DecodeStatus Base64::DecodeInPlace(std::string_view text,
     const std::size_t padding = text[length - 1] != Pad ? 0 : text[length - 2] != Pad ? 1 : 2;
     const auto size = static_cast<unsigned int>(length / 4 * 3 - padding);
 
-    output.Clear();
-    output.SetSize(size);  // in the storage it has when that is large enough
+    output.SetSize(size);  // in the storage it has when that is large enough; only new bytes are zeroed
     unsigned char* out = output.GetData();
     const char* in = text.data();
     const char* const last = in + length - 4;

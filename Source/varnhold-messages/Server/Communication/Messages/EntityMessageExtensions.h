@@ -161,6 +161,9 @@ template <class T, class Base>
 class EntityMessageEncoderExtension<T, Base, JsonMessageFormat> final : public MessageEncoderExtension {
 public:
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
+        if (EncodeCompactEntity(channel, static_cast<const EntityMessage<T, Base>&>(message).GetValue())) {
+            return;
+        }
         Extensions::RethrowJsonFailure(EntityTexts::EncodeFailure, EntityTexts::EncoderSource, [&] {
             JSON::SAJWriter writer(channel, false, 10);
             JsonMessageEncoderContext context(writer);

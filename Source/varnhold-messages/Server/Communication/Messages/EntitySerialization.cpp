@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "varnhold-messages/JSON/CompactObjectReader.h"
+#include "varnhold-messages/JSON/CompactObjectWriter.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -100,6 +101,24 @@ bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::ServiceVe
 
 bool DecodeCompactEntity(QX::IBinaryChannel&, ::Communication::ServiceDescription&) {
     return false;  // its members are objects: the parser reads it
+}
+
+bool EncodeCompactEntity(QX::OBinaryChannel& channel, const ::Communication::ServiceName& entity) {
+    JSON::CompactObjectWriter writer;
+    writer.Write("service-name", entity.GetName().ToStringView());
+    return writer.Finish(channel);
+}
+
+bool EncodeCompactEntity(QX::OBinaryChannel& channel, const ::Communication::ServiceVersion& entity) {
+    JSON::CompactObjectWriter writer;
+    writer.Write("major-version", entity.GetMajorVersion());
+    writer.Write("minor-version", entity.GetMinorVersion());
+    writer.Write("patch-version", entity.GetPatchVersion());
+    return writer.Finish(channel);
+}
+
+bool EncodeCompactEntity(QX::OBinaryChannel&, const ::Communication::ServiceDescription&) {
+    return false;  // its members are objects: the writer writes it
 }
 
 // Reading aside and storing only at the end: the entity is unchanged when the decode fails.

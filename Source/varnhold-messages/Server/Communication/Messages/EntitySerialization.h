@@ -9,7 +9,8 @@
 // its strings) and may leave it partly overwritten when it fails, for a decoder that fills scratch storage
 // (see SpareStorage.h). DecodeCompactEntity reads the JSON document of an entity as the encoder writes it
 // straight from the channel (JSON::CompactObjectReader) and answers true, or answers false having read
-// nothing and changed nothing, and the caller parses the document. A JSON value of the wrong kind raises
+// nothing and changed nothing, and the caller parses the document; EncodeCompactEntity writes that document
+// (JSON::CompactObjectWriter) or answers false having written nothing. A JSON value of the wrong kind raises
 // QX::NullReferenceException "Null reference."; a missing or mistyped member raises JSON::JSONException.
 //
 //   BinaryMessageEncoderContext context(typedChannel);
@@ -20,6 +21,7 @@
 #include "varnhold-messages/Communication/ServiceName.h"
 #include "varnhold-messages/Communication/ServiceVersion.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
+#include "varnhold-messages/QX/OBinaryChannel.h"
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageDecoderContext.h"
 #include "varnhold-messages/Server/Communication/Messages/BinaryMessageEncoderContext.h"
@@ -42,6 +44,8 @@ namespace Varnhold::Server::Communication::Messages {
     VARNHOLD_EXPORT void DecodeEntityInPlace(const JsonMessageDecoderContext& context,                      \
                                              ::Communication::Entity& entity);                              \
     VARNHOLD_EXPORT bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::Entity& entity); \
+    VARNHOLD_EXPORT bool EncodeCompactEntity(QX::OBinaryChannel& channel,                                   \
+                                             const ::Communication::Entity& entity);                        \
     VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);
 
 VARNHOLD_ENTITY_SERIALISERS(ServiceName)

@@ -33,6 +33,7 @@
 
 #include "varnhold-messages/JSON/ArrayValue.h"
 #include "varnhold-messages/JSON/BoolValue.h"
+#include "varnhold-messages/JSON/CompactObjectWriter.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -176,6 +177,21 @@ class ValueMessageEncoderExtension<MessageT, JsonMessageFormat, Texts> final
     : public MessageEncoderExtension {
 public:
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
+        using ValueType = typename MessageT::ValueType;
+        if constexpr (std::is_same_v<ValueType, bool> || std::is_same_v<ValueType, unsigned int> ||
+                      std::is_same_v<ValueType, std::uint64_t> || std::is_same_v<ValueType, QX::UniString>) {
+            // The usual document without the writer's checks (the same bytes, see the compact writer).
+            JSON::CompactObjectWriter compact;
+            const ValueType& value = static_cast<const MessageT&>(message).GetValue();
+            if constexpr (std::is_same_v<ValueType, QX::UniString>) {
+                compact.Write("value", value.ToStringView());
+            } else {
+                compact.Write("value", value);
+            }
+            if (compact.Finish(channel)) {
+                return;
+            }
+        }
         Extensions::RethrowJsonFailure(Texts::EncodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
             JSON::SAJWriter writer(channel, false, 10);
             writer.WriteStartObject();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "varnhold-messages/JSON/CompactObjectReader.h"
+#include "varnhold-messages/JSON/CompactObjectWriter.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -99,12 +100,18 @@ void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel
                                                               const Message& message) const {
     const auto& request = static_cast<const AuthenticationRequestMessage&>(message);
     Base64Text text;
-    const QX::UniString& ticket = text.Encode(request.GetTicket().GetData(), request.GetTicket().GetSize());
+    const std::string_view ticket = text.Encode(request.GetTicket().GetData(), request.GetTicket().GetSize());
+    JSON::CompactObjectWriter compact;  // the usual document, see the compact writer
+    compact.Write("username", request.GetUsername().ToStringView());
+    compact.Write("ticket", ticket);
+    if (compact.Finish(channel)) {
+        return;
+    }
     RethrowJsonFailure("Failed to encode authentication request message.", JsonRequestSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();
         writer.WriteMember("username", request.GetUsername());
-        writer.WriteMember("ticket", ticket);
+        writer.WriteMember("ticket", text.GetText());
         writer.WriteEndObject();
     });
 }
@@ -160,6 +167,11 @@ void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChanne
 void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
                                                              const Message& message) const {
     const auto& result = static_cast<const AuthenticationResultMessage&>(message);
+    JSON::CompactObjectWriter compact;  // the usual document, see the compact writer
+    compact.Write("user-id", result.GetUserId().ToStringView());
+    if (compact.Finish(channel)) {
+        return;
+    }
     RethrowJsonFailure("Failed to encode authentication result message.", JsonResultSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();

@@ -3,11 +3,13 @@
 // allocates nothing for it. A text longer than RetainedSize is not kept after the object ends.
 //
 //   Base64Text ticket;
-//   writer.WriteMember("ticket", ticket.Encode(data, size));
+//   ticket.Encode(data, size);
+//   writer.WriteMember("ticket", ticket.GetText());
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "varnhold-messages/QX/UniString.h"
 #include "varnhold-messages/Server/Communication/Messages/SpareStorage.h"
@@ -31,8 +33,12 @@ public:
 
     // The text of `size` bytes at `data`, valid until the next call or the end of the object. Throws what
     // Base64::Encode throws.
-    const QX::UniString& Encode(const unsigned char* data, std::size_t size) {
+    std::string_view Encode(const unsigned char* data, std::size_t size) {
         Varnhold::Common::Base64::Encode(data, size, bytes_.Get());
+        return bytes_.Get();
+    }
+    // The text of the last Encode as a QX::UniString, for SAJWriter.
+    const QX::UniString& GetText() {
         text_.Get().AssignValidUTF8(bytes_.Get());  // Base64 is ASCII
         return text_.Get();
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "varnhold-messages/JSON/CompactObjectReader.h"
+#include "varnhold-messages/JSON/CompactObjectWriter.h"
 #include "varnhold-messages/JSON/JDOMParser.h"
 #include "varnhold-messages/JSON/ObjectValue.h"
 #include "varnhold-messages/JSON/SAJWriter.h"
@@ -34,6 +35,13 @@ void BinaryErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Mes
 
 void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
     const auto& error = static_cast<const ErrorMessage&>(message);
+    // The usual document without the writer's checks (the same bytes, see the compact writer).
+    JSON::CompactObjectWriter compact;
+    compact.Write("error-message", error.GetErrorMessage().ToStringView());
+    compact.Write("error-code", error.GetErrorCode());
+    if (compact.Finish(channel)) {
+        return;
+    }
     RethrowJsonFailure("Failed to encode error message.", JsonSource, [&] {
         JSON::SAJWriter writer(channel, false, 10);
         writer.WriteStartObject();

@@ -117,7 +117,8 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
             const Content& content = part->GetContent();
             writer.WriteStartObject();
             writer.WriteMember("content-type", part->GetContentType());
-            writer.WriteMember("content", text.Encode(content.GetData(), content.GetSize()));
+            text.Encode(content.GetData(), content.GetSize());
+            writer.WriteMember("content", text.GetText());
             writer.WriteEndObject();
         }
         writer.WriteEndArray();
