@@ -1,6 +1,8 @@
 #include "varnhold-messages/JSON/CompactObjectReader.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "varnhold-messages/JSON/Detail/TextScan.h"
@@ -29,6 +31,20 @@ bool ReadDigits(std::string_view text, std::uint64_t largest, std::uint64_t& out
     return true;
 }
 
+// Whether the `size` bytes at `left` and at `right` are the same; member names are short, and are compared
+// as words that may overlap rather than through a call.
+bool SameBytes(const char* left, const char* right, std::size_t size) noexcept {
+    const auto word = [](const char* at) {
+        std::uint64_t value;
+        std::memcpy(&value, at, sizeof value);
+        return value;
+    };
+    if (size >= 8 && size <= 16) {
+        return word(left) == word(right) && word(left + size - 8) == word(right + size - 8);
+    }
+    return std::memcmp(left, right, size) == 0;
+}
+
 template <class Unsigned>
 bool ReadUnsigned(std::string_view text, Unsigned& out) noexcept {
     std::uint64_t value;
@@ -41,53 +57,134 @@ bool ReadUnsigned(std::string_view text, Unsigned& out) noexcept {
 
 }  // namespace
 
-CompactObjectReader::CompactObjectReader(QX::IBinaryChannel& channel) noexcept : channel_(channel) {
+CompactReader::CompactReader(QX::IBinaryChannel& channel) noexcept : channel_(channel) {
     const std::string_view window = channel.GetWindow();
-    if (window.size() < 2 || window.front() != '{' || window.back() != '}') {
+    if (window.size() < 2) {
         return;
     }
     const QX::Limits limits = QX::GetLimits();
-    if (window.size() > limits.maxJsonDocumentSize || limits.maxJsonNestingDepth == 0) {
+    if (window.size() > limits.maxJsonDocumentSize) {
         return;
     }
     // The channel's promise of how many bytes are still to come: the window holds the whole document.
     if (channel.Available() != window.size()) {
         return;
     }
-    cursor_ = window.data() + 1;
-    end_ = window.data() + window.size() - 1;
+    maxDepth_ = std::min(limits.maxJsonNestingDepth, MaxDepth);
+    cursor_ = window.data();
+    end_ = window.data() + window.size();
 }
 
-std::string_view CompactObjectReader::Value(std::string_view name) noexcept {
+bool CompactReader::ValueMayStart() noexcept {
     if (cursor_ == nullptr) {
-        return {};
+        return false;
     }
+    if (depth_ == 0 ? started_ : !valueExpected_) {
+        return Fail();
+    }
+    started_ = true;
+    valueExpected_ = false;
+    return true;
+}
+
+bool CompactReader::Begin(bool object) noexcept {
+    if (!ValueMayStart() || depth_ == maxDepth_ || cursor_ == end_ || *cursor_ != (object ? '{' : '[')) {
+        return Fail();
+    }
+    ++cursor_;
+    Level& level = levels_[depth_++];
+    level.object = object;
+    level.first = true;
+    level.count = 0;
+    return true;
+}
+
+bool CompactReader::BeginObject() noexcept {
+    return Begin(true);
+}
+
+bool CompactReader::BeginArray() noexcept {
+    return Begin(false);
+}
+
+bool CompactReader::Member(std::string_view name) noexcept {
+    if (cursor_ == nullptr || depth_ == 0 || valueExpected_) {
+        return Fail();
+    }
+    Level& level = levels_[depth_ - 1];
     const char* p = cursor_;
-    if (!first_) {
+    if (!level.object || level.count == MaxMembers) {
+        return Fail();
+    }
+    if (!level.first) {
         if (p == end_ || *p != ',') {
-            return {};
+            return Fail();
         }
         ++p;
     }
-    // "name": and at least one byte of value before the closing brace.
-    const std::size_t room = static_cast<std::size_t>(end_ - p);
-    if (room < name.size() + 4 || p[0] != '"' || std::string_view(p + 1, name.size()) != name ||
-        p[name.size() + 1] != '"' || p[name.size() + 2] != ':') {
-        return {};
+    // "name": and at least one byte of value and one of closing after it. The bytes of a name with an
+    // escape, a control character or a longer character are not its text.
+    if (static_cast<std::size_t>(end_ - p) < name.size() + 5 || p[0] != '"' || p[name.size() + 1] != '"' ||
+        p[name.size() + 2] != ':' || !SameBytes(p + 1, name.data(), name.size()) ||
+        Detail::FindSpecialByte<true>(name.data(), name.size()) != name.size()) {
+        return Fail();
     }
-    // The bytes of a name with an escape, a control character or a longer character are not its text.
-    if (Detail::FindSpecialByte<true>(name.data(), name.size()) != name.size() || count_ == MaxMembers) {
-        return {};
-    }
-    for (unsigned int i = 0; i < count_; ++i) {
-        if (names_[i] == name) {
-            return {};
+    // A name twice in one object is the parser's to refuse.
+    for (unsigned int i = 0; i < level.count; ++i) {
+        if (level.names[i].size == name.size() && SameBytes(level.names[i].data, name.data(), name.size())) {
+            return Fail();
         }
     }
-    names_[count_++] = name;
-    p += name.size() + 3;
-    const char* value = p;
-    if (*p == '"') {
+    level.names[level.count++] = Name{name.data(), name.size()};
+    level.first = false;
+    cursor_ = p + name.size() + 3;
+    valueExpected_ = true;
+    return true;
+}
+
+bool CompactReader::NextItem() noexcept {
+    if (cursor_ == nullptr || depth_ == 0 || valueExpected_ || levels_[depth_ - 1].object) {
+        return Fail();
+    }
+    Level& level = levels_[depth_ - 1];
+    if (cursor_ == end_ || *cursor_ == ']') {
+        return false;  // the end, for EndArray
+    }
+    if (!level.first) {
+        if (*cursor_ != ',') {
+            return Fail();
+        }
+        ++cursor_;
+    }
+    level.first = false;
+    valueExpected_ = true;
+    return true;
+}
+
+bool CompactReader::End(bool object) noexcept {
+    if (cursor_ == nullptr || depth_ == 0 || valueExpected_ || levels_[depth_ - 1].object != object ||
+        cursor_ == end_ || *cursor_ != (object ? '}' : ']')) {
+        return Fail();
+    }
+    ++cursor_;
+    --depth_;
+    return true;
+}
+
+bool CompactReader::EndObject() noexcept {
+    return End(true);
+}
+
+bool CompactReader::EndArray() noexcept {
+    return End(false);
+}
+
+std::string_view CompactReader::Scalar() noexcept {
+    if (!ValueMayStart()) {
+        return {};
+    }
+    const char* p = cursor_;
+    if (p != end_ && *p == '"') {
         // A string ends at its closing quote; anything special inside sends it to the parser.
         const std::size_t size = static_cast<std::size_t>(end_ - p) - 1;
         const std::size_t special = Detail::FindSpecialByte<true>(p + 1, size);
@@ -96,20 +193,17 @@ std::string_view CompactObjectReader::Value(std::string_view name) noexcept {
         }
         p += special + 2;
     } else {
-        while (p != end_ && *p != ',') {
+        while (p != end_ && *p != ',' && *p != '}' && *p != ']') {
             ++p;
         }
     }
-    if (p != end_ && *p != ',') {
-        return {};
-    }
+    const std::string_view value(cursor_, static_cast<std::size_t>(p - cursor_));
     cursor_ = p;
-    first_ = false;
-    return std::string_view(value, static_cast<std::size_t>(p - value));
+    return value;
 }
 
-bool CompactObjectReader::Read(std::string_view name, bool& out) noexcept {
-    const std::string_view value = Value(name);
+bool CompactReader::Read(bool& out) noexcept {
+    const std::string_view value = Scalar();
     if (value != "true" && value != "false") {
         return Fail();
     }
@@ -117,16 +211,16 @@ bool CompactObjectReader::Read(std::string_view name, bool& out) noexcept {
     return true;
 }
 
-bool CompactObjectReader::Read(std::string_view name, unsigned int& out) noexcept {
-    return ReadUnsigned(Value(name), out) || Fail();
+bool CompactReader::Read(unsigned int& out) noexcept {
+    return ReadUnsigned(Scalar(), out) || Fail();
 }
 
-bool CompactObjectReader::Read(std::string_view name, std::uint64_t& out) noexcept {
-    return ReadUnsigned(Value(name), out) || Fail();
+bool CompactReader::Read(std::uint64_t& out) noexcept {
+    return ReadUnsigned(Scalar(), out) || Fail();
 }
 
-bool CompactObjectReader::Read(std::string_view name, std::string_view& out) noexcept {
-    const std::string_view value = Value(name);
+bool CompactReader::Read(std::string_view& out) noexcept {
+    const std::string_view value = Scalar();
     if (value.size() < 2 || value.front() != '"') {
         return Fail();
     }
@@ -134,8 +228,8 @@ bool CompactObjectReader::Read(std::string_view name, std::string_view& out) noe
     return true;
 }
 
-bool CompactObjectReader::Finish() noexcept {
-    if (cursor_ == nullptr || cursor_ != end_ || first_) {
+bool CompactReader::Finish() noexcept {
+    if (cursor_ == nullptr || cursor_ != end_ || depth_ != 0 || !started_ || valueExpected_) {
         return Fail();
     }
     channel_.ConsumeWindow(channel_.GetWindow().size());

@@ -177,7 +177,9 @@ class EntityMessageDecoderExtension<T, Base, JsonMessageFormat> final : public M
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         SpareStorage<T> spare;
-        if (!DecodeCompactEntity(channel, spare.Get())) {
+        // The document as the encoder writes it is read without a tree (the same result, see the reader).
+        JSON::CompactReader reader(channel);
+        if (!DecodeEntityInPlace(reader, spare.Get()) || !reader.Finish()) {
             Extensions::RethrowJsonFailure(EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
                 const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
                 DecodeEntityInPlace(context, spare.Get());
@@ -209,16 +211,30 @@ public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         SpareStorage<typename EntityListMessage<T, Base>::List> spare;
         auto& list = spare.Get();
-        Extensions::RethrowJsonFailure(EntityTexts::ListDecodeFailure, EntityTexts::ListDecoderSource, [&] {
-            const auto array = JSON::ArrayValue::Cast(JSON::JDOMParser().Parse(channel, false));
-            const unsigned int size = array->GetSize();
-            list.Reserve(size);  // the entries are in the parsed document already
-            for (unsigned int i = 0; i < size; ++i) {
-                DecodeEntityInPlace(JsonMessageDecoderContext(array->Get(i)),
-                                    i < list.GetSize() ? list.GetData()[i] : list.Emplace());
-            }
-            list.SetSize(size);
-        });
+        // The document as the encoder writes it is read without a tree (the same result, see the reader).
+        JSON::CompactReader reader(channel);
+        unsigned int count = 0;
+        bool compact = reader.BeginArray();
+        while (compact && reader.NextItem()) {
+            compact =
+                DecodeEntityInPlace(reader, count < list.GetSize() ? list.GetData()[count] : list.Emplace());
+            ++count;
+        }
+        if (compact && reader.EndArray() && reader.Finish()) {
+            list.SetSize(count);
+        } else {
+            Extensions::RethrowJsonFailure(
+                EntityTexts::ListDecodeFailure, EntityTexts::ListDecoderSource, [&] {
+                    const auto array = JSON::ArrayValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                    const unsigned int size = array->GetSize();
+                    list.Reserve(size);  // the entries are in the parsed document already
+                    for (unsigned int i = 0; i < size; ++i) {
+                        DecodeEntityInPlace(JsonMessageDecoderContext(array->Get(i)),
+                                            i < list.GetSize() ? list.GetData()[i] : list.Emplace());
+                    }
+                    list.SetSize(size);
+                });
+        }
         static_cast<EntityListMessage<T, Base>&>(message).GetValue().Swap(list);
         spare.Trim();
     }

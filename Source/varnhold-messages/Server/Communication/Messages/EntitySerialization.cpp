@@ -84,23 +84,31 @@ void DecodeEntityInPlace(const JsonMessageDecoderContext& context,
     DecodeEntityInPlace(JsonMessageDecoderContext(versionValue), entity.GetVersion());
 }
 
-bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::ServiceName& entity) {
-    return JSON::JDOMParser::TryReadSingleMember(channel, "service-name", entity.GetName());
+bool DecodeEntityInPlace(JSON::CompactReader& reader, ::Communication::ServiceName& entity) {
+    std::string_view name;
+    if (!reader.BeginObject() || !reader.Member("service-name") || !reader.Read(name) ||
+        !reader.EndObject()) {
+        return false;
+    }
+    entity.GetName().AssignValidUTF8(name);  // ASCII
+    return true;
 }
 
-bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::ServiceVersion& entity) {
-    JSON::CompactObjectReader reader(channel);
+bool DecodeEntityInPlace(JSON::CompactReader& reader, ::Communication::ServiceVersion& entity) {
     unsigned int major = 0, minor = 0, patch = 0;
-    if (!reader.Read("major-version", major) || !reader.Read("minor-version", minor) ||
-        !reader.Read("patch-version", patch) || !reader.Finish()) {
+    if (!reader.BeginObject() || !reader.Member("major-version") || !reader.Read(major) ||
+        !reader.Member("minor-version") || !reader.Read(minor) || !reader.Member("patch-version") ||
+        !reader.Read(patch) || !reader.EndObject()) {
         return false;
     }
     entity = ::Communication::ServiceVersion(major, minor, patch);
     return true;
 }
 
-bool DecodeCompactEntity(QX::IBinaryChannel&, ::Communication::ServiceDescription&) {
-    return false;  // its members are objects: the parser reads it
+bool DecodeEntityInPlace(JSON::CompactReader& reader, ::Communication::ServiceDescription& entity) {
+    return reader.BeginObject() && reader.Member("service-name") &&
+           DecodeEntityInPlace(reader, entity.GetName()) && reader.Member("service-version") &&
+           DecodeEntityInPlace(reader, entity.GetVersion()) && reader.EndObject();
 }
 
 bool EncodeCompactEntity(QX::OBinaryChannel& channel, const ::Communication::ServiceName& entity) {

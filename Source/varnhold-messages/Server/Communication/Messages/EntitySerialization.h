@@ -7,11 +7,12 @@
 // deeper than the version). DecodeEntity stores only when everything was read, so a failed decode leaves the
 // entity unchanged; DecodeEntityInPlace reads straight into the entity's own storage (reusing the storage of
 // its strings) and may leave it partly overwritten when it fails, for a decoder that fills scratch storage
-// (see SpareStorage.h). DecodeCompactEntity reads the JSON document of an entity as the encoder writes it
-// straight from the channel (JSON::CompactObjectReader) and answers true, or answers false having read
-// nothing and changed nothing, and the caller parses the document; EncodeCompactEntity writes that document
-// (JSON::CompactObjectWriter) or answers false having written nothing. A JSON value of the wrong kind raises
-// QX::NullReferenceException "Null reference."; a missing or mistyped member raises JSON::JSONException.
+// (see SpareStorage.h); with a JSON::CompactReader it reads the entity's JSON as the encoder writes it,
+// straight from the channel, and answers false when the text is not of that form (nothing is consumed, the
+// entity may be partly overwritten, and the caller parses the document). EncodeCompactEntity writes a flat
+// entity's document (JSON::CompactObjectWriter) or answers false having written nothing. A JSON value of the
+// wrong kind raises QX::NullReferenceException "Null reference."; a missing or mistyped member raises
+// JSON::JSONException.
 //
 //   BinaryMessageEncoderContext context(typedChannel);
 //   EncodeEntity(context, Communication::ServiceName("directory"));
@@ -20,6 +21,7 @@
 #include "varnhold-messages/Communication/ServiceDescription.h"
 #include "varnhold-messages/Communication/ServiceName.h"
 #include "varnhold-messages/Communication/ServiceVersion.h"
+#include "varnhold-messages/JSON/CompactObjectReader.h"
 #include "varnhold-messages/QX/IBinaryChannel.h"
 #include "varnhold-messages/QX/OBinaryChannel.h"
 #include "varnhold-messages/QX/UniString.h"
@@ -43,7 +45,7 @@ namespace Varnhold::Server::Communication::Messages {
                                       ::Communication::Entity& entity);                                     \
     VARNHOLD_EXPORT void DecodeEntityInPlace(const JsonMessageDecoderContext& context,                      \
                                              ::Communication::Entity& entity);                              \
-    VARNHOLD_EXPORT bool DecodeCompactEntity(QX::IBinaryChannel& channel, ::Communication::Entity& entity); \
+    VARNHOLD_EXPORT bool DecodeEntityInPlace(JSON::CompactReader& reader, ::Communication::Entity& entity); \
     VARNHOLD_EXPORT bool EncodeCompactEntity(QX::OBinaryChannel& channel,                                   \
                                              const ::Communication::Entity& entity);                        \
     VARNHOLD_EXPORT QX::UniString GetEntityContentType(const ::Communication::Entity& entity);

@@ -3,8 +3,11 @@
 // gives up in the swap (its array, the storage of its strings) becomes the spare that the next decode on
 // the thread fills in place, so that decoding messages of the same shape again allocates nothing.
 //
-// A decode that runs while the thread's spare is in use (a channel whose Read decodes a message of the same
-// type), or after the thread's spare was destroyed at its end, gets a value of its own instead. A spare list
+// The spares of a thread sit in one table of the thread's, reached through one thread-local pointer (a
+// thread-local per type would cost a call into the loader's TLS lookup on every decode). A decode that runs
+// while the thread's spare is in use (a channel whose Read decodes a message of the same type), after the
+// table was destroyed at the thread's end, or for a type beyond the table's size, gets a value of its own
+// instead. A spare list
 // longer than SpareEntries is freed rather than kept, so that a thread holds no more than a bounded list per
 // type after a large message.
 //
@@ -16,7 +19,24 @@
 
 #include <optional>
 
+#include "varnhold-messages/QX/Export.h"
+
 namespace Varnhold::Server::Communication::Messages {
+
+namespace Detail {
+
+// The spare values of the calling thread, one slot per type, each with the function that destroys it.
+struct SpareSlots {
+    static constexpr unsigned int Count = 64;
+    void* values[Count] = {};
+    void (*destroy[Count])(void*) = {};
+};
+// The calling thread's table, made on first use; null once the thread's end has destroyed it.
+[[nodiscard]] VARNHOLD_EXPORT SpareSlots* GetThreadSpareSlots();
+// A new slot number, one per type that asks (SpareSlots::Count and beyond get no slot).
+[[nodiscard]] VARNHOLD_EXPORT unsigned int TakeSpareIndex() noexcept;
+
+}  // namespace Detail
 
 template <class T>
 class SpareStorage final {
@@ -55,20 +75,18 @@ private:
     struct Slot {
         T value;
         bool busy = false;
-        ~Slot() { Ended() = true; }
     };
-    // Whether the thread's slot is gone: a decode that runs later, from another thread-local's
-    // destructor, gets a value of its own.
-    static bool& Ended() noexcept {
-        constinit thread_local bool ended = false;
-        return ended;
-    }
     static Slot* ThreadSlot() {
-        if (Ended()) {
+        static const unsigned int index = Detail::TakeSpareIndex();
+        Detail::SpareSlots* slots = Detail::GetThreadSpareSlots();
+        if (slots == nullptr || index >= Detail::SpareSlots::Count) {
             return nullptr;
         }
-        thread_local Slot slot;
-        return &slot;
+        if (slots->values[index] == nullptr) {
+            slots->values[index] = new Slot();
+            slots->destroy[index] = [](void* slot) { delete static_cast<Slot*>(slot); };
+        }
+        return static_cast<Slot*>(slots->values[index]);
     }
 
     Slot* slot_;
