@@ -138,6 +138,28 @@ void SAJWriter::EndContainer(bool object) {
 }
 
 void SAJWriter::WriteName(std::string_view name, bool trusted) {
+    // The commonest case first: compact output inside an object, a name of 8 to 16 bytes of plain ASCII
+    // (most member names), checked and copied as two words that may overlap.
+    if (!pretty_ && !nameWritten_ && depth_ != 0 && depth_ <= InlineLevels &&
+        ((levelKinds_ >> (depth_ - 1)) & 1u) != 0 && name.size() - 8 <= 8 && used_ + 20 <= BufferSize) {
+        const std::size_t size = name.size();
+        if ((Detail::SpecialByteMarks<true>(name.data()) |
+             Detail::SpecialByteMarks<true>(name.data() + size - 8)) == 0) {
+            char* out = buffer_ + used_;
+            if (!first_) {
+                *out++ = ',';
+            }
+            *out++ = '"';
+            std::memcpy(out, name.data(), 8);
+            std::memcpy(out + size - 8, name.data() + size - 8, 8);
+            out += size;
+            *out++ = '"';
+            *out++ = ':';
+            used_ = static_cast<unsigned int>(out - buffer_);
+            nameWritten_ = true;
+            return;
+        }
+    }
     if (depth_ == 0 || !IsObjectAt(depth_ - 1)) {
         ThrowMisuse("Invalid JSON writer use: a member name is only allowed directly inside an object.",
                     __LINE__);
