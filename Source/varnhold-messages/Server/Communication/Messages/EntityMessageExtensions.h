@@ -76,6 +76,12 @@ struct MinimumBinarySize<::Communication::ServiceDescription> {
     static constexpr std::size_t Value = 16;
 };
 
+// The entry at `index` of a spare list filled in order: the one there (its storage reused) or a new one.
+template <class List>
+auto& SpareEntry(List& list, unsigned int index) {
+    return index < list.GetSize() ? list.GetData()[index] : list.Emplace();
+}
+
 template <class T, class Base, class Format>
 class EntityMessageEncoderExtension;
 template <class T, class Base, class Format>
@@ -101,9 +107,8 @@ public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
         QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
         BinaryMessageDecoderContext context(input);
-        SpareStorage<T> spare;
-        DecodeEntityInPlace(context, spare.Get());
-        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(spare.Get());
+        SpareStorage<T>().FillAndSwap(static_cast<EntityMessage<T, Base>&>(message).GetValue(),
+                                      [&](T& entity) { DecodeEntityInPlace(context, entity); });
     }
 };
 
@@ -128,17 +133,18 @@ public:
         QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
         BinaryMessageDecoderContext context(input);
         const unsigned int count = input.ReadUInt32();
-        SpareStorage<typename EntityListMessage<T, Base>::List> spare;
-        auto& list = spare.Get();
-        // Room for the entries whose bytes have arrived already, never for more than the input can hold.
-        list.Reserve(static_cast<unsigned int>(
-            std::min<std::size_t>(count, channel.GetWindow().size() / MinimumBinarySize<T>::Value)));
-        for (unsigned int i = 0; i < count; ++i) {
-            DecodeEntityInPlace(context, i < list.GetSize() ? list.GetData()[i] : list.Emplace());
-        }
-        list.SetSize(count);
-        static_cast<EntityListMessage<T, Base>&>(message).GetValue().Swap(list);
-        spare.Trim();
+        using List = typename EntityListMessage<T, Base>::List;
+        SpareStorage<List>().FillAndSwap(
+            static_cast<EntityListMessage<T, Base>&>(message).GetValue(), [&](List& list) {
+                // Room for the entries whose bytes have arrived already, never for more than the input can
+                // hold.
+                list.Reserve(static_cast<unsigned int>(
+                    std::min<std::size_t>(count, channel.GetWindow().size() / MinimumBinarySize<T>::Value)));
+                for (unsigned int i = 0; i < count; ++i) {
+                    DecodeEntityInPlace(context, SpareEntry(list, i));
+                }
+                list.SetSize(count);
+            });
     }
 };
 
@@ -176,16 +182,19 @@ template <class T, class Base>
 class EntityMessageDecoderExtension<T, Base, JsonMessageFormat> final : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
-        SpareStorage<T> spare;
-        // The document as the encoder writes it is read without a tree (the same result, see the reader).
-        JSON::CompactReader reader(channel);
-        if (!DecodeEntityInPlace(reader, spare.Get()) || !reader.Finish()) {
-            Extensions::RethrowJsonFailure(EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
-                const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
-                DecodeEntityInPlace(context, spare.Get());
+        SpareStorage<T>().FillAndSwap(
+            static_cast<EntityMessage<T, Base>&>(message).GetValue(), [&](T& entity) {
+                // The document as the encoder writes it is read without a tree (the same result, see the
+                // reader).
+                JSON::CompactReader reader(channel);
+                if (!DecodeEntityInPlace(reader, entity) || !reader.Finish()) {
+                    Extensions::RethrowJsonFailure(
+                        EntityTexts::DecodeFailure, EntityTexts::DecoderSource, [&] {
+                            const JsonMessageDecoderContext context(JSON::JDOMParser().Parse(channel, false));
+                            DecodeEntityInPlace(context, entity);
+                        });
+                }
             });
-        }
-        static_cast<EntityMessage<T, Base>&>(message).GetValue().Swap(spare.Get());
     }
 };
 
@@ -209,34 +218,33 @@ template <class T, class Base>
 class EntityListMessageDecoderExtension<T, Base, JsonMessageFormat> final : public MessageDecoderExtension {
 public:
     void Decode(QX::IBinaryChannel& channel, Message& message) const override {
-        SpareStorage<typename EntityListMessage<T, Base>::List> spare;
-        auto& list = spare.Get();
-        // The document as the encoder writes it is read without a tree (the same result, see the reader).
-        JSON::CompactReader reader(channel);
-        unsigned int count = 0;
-        bool compact = reader.BeginArray();
-        while (compact && reader.NextItem()) {
-            compact =
-                DecodeEntityInPlace(reader, count < list.GetSize() ? list.GetData()[count] : list.Emplace());
-            ++count;
-        }
-        if (compact && reader.EndArray() && reader.Finish()) {
-            list.SetSize(count);
-        } else {
-            Extensions::RethrowJsonFailure(
-                EntityTexts::ListDecodeFailure, EntityTexts::ListDecoderSource, [&] {
-                    const auto array = JSON::ArrayValue::Cast(JSON::JDOMParser().Parse(channel, false));
-                    const unsigned int size = array->GetSize();
-                    list.Reserve(size);  // the entries are in the parsed document already
-                    for (unsigned int i = 0; i < size; ++i) {
-                        DecodeEntityInPlace(JsonMessageDecoderContext(array->Get(i)),
-                                            i < list.GetSize() ? list.GetData()[i] : list.Emplace());
-                    }
-                    list.SetSize(size);
-                });
-        }
-        static_cast<EntityListMessage<T, Base>&>(message).GetValue().Swap(list);
-        spare.Trim();
+        using List = typename EntityListMessage<T, Base>::List;
+        SpareStorage<List>().FillAndSwap(
+            static_cast<EntityListMessage<T, Base>&>(message).GetValue(), [&](List& list) {
+                // The document as the encoder writes it is read without a tree (the same result, see the
+                // reader).
+                JSON::CompactReader reader(channel);
+                unsigned int count = 0;
+                bool compact = reader.BeginArray();
+                while (compact && reader.NextItem()) {
+                    compact = DecodeEntityInPlace(reader, SpareEntry(list, count++));
+                }
+                if (compact && reader.EndArray() && reader.Finish()) {
+                    list.SetSize(count);
+                    return;
+                }
+                Extensions::RethrowJsonFailure(
+                    EntityTexts::ListDecodeFailure, EntityTexts::ListDecoderSource, [&] {
+                        const auto array = JSON::ArrayValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                        const unsigned int size = array->GetSize();
+                        list.Reserve(size);  // the entries are in the parsed document already
+                        for (unsigned int i = 0; i < size; ++i) {
+                            DecodeEntityInPlace(JsonMessageDecoderContext(array->Get(i)),
+                                                SpareEntry(list, i));
+                        }
+                        list.SetSize(size);
+                    });
+            });
     }
 };
 

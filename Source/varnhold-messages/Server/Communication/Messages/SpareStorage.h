@@ -7,19 +7,23 @@
 // thread-local per type would cost a call into the loader's TLS lookup on every decode). A decode that runs
 // while the thread's spare is in use (a channel whose Read decodes a message of the same type), after the
 // table was destroyed at the thread's end, or for a type beyond the table's size, gets a value of its own
-// instead. A spare list
-// longer than SpareEntries is freed rather than kept, so that a thread holds no more than a bounded list per
-// type after a large message.
+// instead. Trim frees a spare that a large message left (a list longer than SpareEntries, a text or a byte
+// buffer above SpareBytes), so that a thread keeps a bounded amount per type.
 //
-//   SpareStorage<List> spare;
-//   DecodeInto(spare.Get());                 // may stop half way: the spare is scratch
-//   message.GetValue().Swap(spare.Get());
-//   spare.Trim();
+//   SpareStorage<List>().FillAndSwap(message.GetValue(), [&](List& spare) {
+//       DecodeInto(spare);  // may stop half way: the spare is scratch
+//   });
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "varnhold-messages/QX/Export.h"
+#include "varnhold-messages/QX/PagedArray.h"
+#include "varnhold-messages/QX/UniString.h"
+#include "varnhold-messages/Varnhold/Commons/DataBuffer.h"
 
 namespace Varnhold::Server::Communication::Messages {
 
@@ -41,8 +45,10 @@ struct SpareSlots {
 template <class T>
 class SpareStorage final {
 public:
-    // The most entries of a list that a thread keeps as its spare.
+    // The most entries of a list, and the most bytes of a text or a byte buffer, that a thread keeps as its
+    // spare.
     static constexpr unsigned int SpareEntries = 1024;
+    static constexpr std::size_t SpareBytes = 64 * 1024;
 
     SpareStorage() : slot_(ThreadSlot()) {
         if (slot_ == nullptr || slot_->busy) {
@@ -62,12 +68,20 @@ public:
 
     T& Get() noexcept { return *value_; }
 
-    // Frees the spare when it is a list longer than SpareEntries.
+    // Fills the spare with `fill` and then swaps it with `target`, so that `target` is unchanged when
+    // `fill` throws; then trims the spare, which holds what `target` held.
+    template <class Fill>
+    void FillAndSwap(T& target, Fill&& fill) {
+        std::forward<Fill>(fill)(Get());
+        target.Swap(Get());
+        Trim();
+    }
+
+    // Frees the spare when a large message left it (see SpareEntries and SpareBytes).
     void Trim() noexcept {
-        if constexpr (requires(const T& value) { value.GetSize(); }) {
-            if (value_->GetSize() > SpareEntries) {
-                T().Swap(*value_);
-            }
+        if (IsLarge(*value_)) {
+            T empty;
+            Exchange(empty, *value_);
         }
     }
 
@@ -87,6 +101,27 @@ private:
             slots->destroy[index] = [](void* slot) { delete static_cast<Slot*>(slot); };
         }
         return static_cast<Slot*>(slots->values[index]);
+    }
+
+    template <class Item, unsigned int PageSize>
+    static bool IsLarge(const QX::PagedArray<Item, PageSize>& list) noexcept {
+        return list.GetSize() > SpareEntries;
+    }
+    template <class Byte>
+    static bool IsLarge(const Varnhold::Commons::DataBuffer<Byte>& bytes) noexcept {
+        return bytes.GetCapacity() > SpareBytes;
+    }
+    static bool IsLarge(const QX::UniString& text) noexcept { return text.GetSize() > SpareBytes; }
+    static bool IsLarge(const std::string& text) noexcept { return text.capacity() > SpareBytes; }
+    // An entity is as large as the one message it came from.
+    template <class Other>
+    static bool IsLarge(const Other&) noexcept {
+        return false;
+    }
+    static void Exchange(std::string& left, std::string& right) noexcept { left.swap(right); }
+    template <class Other>
+    static void Exchange(Other& left, Other& right) noexcept {
+        left.Swap(right);
     }
 
     Slot* slot_;

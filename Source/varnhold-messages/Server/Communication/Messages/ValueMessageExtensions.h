@@ -134,6 +134,11 @@ struct ValueMessageTexts {
     static constexpr auto SourceTag = Source;
 };
 
+// The value types that the compact JSON reader and writer take as numbers and literals.
+template <class T>
+inline constexpr bool IsCompactScalar =
+    std::is_same_v<T, bool> || std::is_same_v<T, unsigned int> || std::is_same_v<T, std::uint64_t>;
+
 // The encoder and decoder of MessageT in FormatT (BinaryMessageFormat or JsonMessageFormat); Texts is a
 // ValueMessageTexts, used by the JSON ones.
 template <class MessageT, class FormatT, class Texts>
@@ -162,10 +167,9 @@ public:
         if constexpr (std::is_same_v<ValueType, QX::UniString>) {
             input.Read(static_cast<MessageT&>(message).GetValue());  // in its storage; unchanged on failure
         } else if constexpr (std::is_same_v<ValueType, QX::PagedArray<bool, 8>>) {
-            SpareStorage<ValueType> spare;
-            BinaryValue<ValueType>::Read(input, spare.Get());
-            static_cast<MessageT&>(message).GetValue().Swap(spare.Get());
-            spare.Trim();
+            SpareStorage<ValueType>().FillAndSwap(
+                static_cast<MessageT&>(message).GetValue(),
+                [&](ValueType& flags) { BinaryValue<ValueType>::Read(input, flags); });
         } else {
             static_cast<MessageT&>(message).SetValue(BinaryValue<ValueType>::Read(input));
         }
@@ -178,8 +182,7 @@ class ValueMessageEncoderExtension<MessageT, JsonMessageFormat, Texts> final
 public:
     void Encode(QX::OBinaryChannel& channel, const Message& message) const override {
         using ValueType = typename MessageT::ValueType;
-        if constexpr (std::is_same_v<ValueType, bool> || std::is_same_v<ValueType, unsigned int> ||
-                      std::is_same_v<ValueType, std::uint64_t> || std::is_same_v<ValueType, QX::UniString>) {
+        if constexpr (IsCompactScalar<ValueType> || std::is_same_v<ValueType, QX::UniString>) {
             // The usual document without the writer's checks (the same bytes, see the compact writer).
             JSON::CompactObjectWriter compact;
             const ValueType& value = static_cast<const MessageT&>(message).GetValue();
@@ -221,16 +224,16 @@ public:
                 document->GetMandatoryMember("value", static_cast<MessageT&>(message).GetValue());
             });
         } else if constexpr (std::is_same_v<ValueType, QX::PagedArray<bool, 8>>) {
-            SpareStorage<ValueType> spare;
-            Extensions::RethrowJsonFailure(Texts::DecodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
-                const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-                JsonValue<ValueType>::Read(*document, spare.Get());
-            });
-            static_cast<MessageT&>(message).GetValue().Swap(spare.Get());
-            spare.Trim();
+            SpareStorage<ValueType>().FillAndSwap(
+                static_cast<MessageT&>(message).GetValue(), [&](ValueType& flags) {
+                    Extensions::RethrowJsonFailure(Texts::DecodeFailure.CStr(), Texts::SourceTag.CStr(), [&] {
+                        const auto document =
+                            JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+                        JsonValue<ValueType>::Read(*document, flags);
+                    });
+                });
         } else {
-            if constexpr (std::is_same_v<ValueType, bool> || std::is_same_v<ValueType, unsigned int> ||
-                          std::is_same_v<ValueType, std::uint64_t>) {
+            if constexpr (IsCompactScalar<ValueType>) {
                 ValueType value{};
                 if (JSON::JDOMParser::TryReadSingleMember(channel, "value", value)) {
                     static_cast<MessageT&>(message).SetValue(value);

@@ -1,6 +1,5 @@
 #include "varnhold-messages/Server/Communication/Messages/Extensions/AuthenticationMessageExtensions.h"
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,22 +29,6 @@ constexpr const char* JsonResultSource =
 constexpr const char* RequestDecodeFailure = "Failed to decode authentication request message.";
 
 using Ticket = Varnhold::Commons::DataBuffer<unsigned char>;
-
-// A thread keeps the storage of a decoded user name and ticket for the next request only up to this size.
-constexpr std::size_t RetainedSize = 64 * 1024;
-
-// Frees spare storage that a large message left.
-void TrimSpare(QX::UniString& text) noexcept {
-    if (text.GetSize() > RetainedSize) {
-        QX::UniString().Swap(text);
-    }
-}
-void TrimSpares(QX::UniString& username, Ticket& ticket) noexcept {
-    TrimSpare(username);
-    if (ticket.GetCapacity() > RetainedSize) {
-        Ticket().Swap(ticket);
-    }
-}
 
 // Decodes the Base64 text of a ticket into scratch storage, which holds bytes of no meaning when the text
 // is refused.
@@ -93,7 +76,8 @@ void BinaryAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChann
     } else {
         request.SwapTicket(ticket.Get());
     }
-    TrimSpares(username.Get(), ticket.Get());
+    username.Trim();
+    ticket.Trim();
 }
 
 void JsonAuthenticationRequestMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -121,23 +105,23 @@ void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel
     // Read into the thread's spare storage and swapped in (see SpareStorage.h).
     SpareStorage<QX::UniString> username;
     SpareStorage<Ticket> ticket;
+    std::string_view usernameText;
+    std::string_view ticketText;
+    const auto keep = [&] {
+        username.Get().AssignValidUTF8(usernameText);
+        DecodeTicket(ticketText, ticket.Get());
+    };
     // The document as the encoder writes it is read without a tree (the same result, see the reader).
     JSON::CompactObjectReader reader(channel);
-    std::string_view compactUsername;
-    std::string_view compactTicket;
-    if (reader.Read("username", compactUsername) && reader.Read("ticket", compactTicket) && reader.Finish()) {
-        username.Get().AssignValidUTF8(compactUsername);
-        DecodeTicket(compactTicket, ticket.Get());
+    if (reader.Read("username", usernameText) && reader.Read("ticket", ticketText) && reader.Finish()) {
+        keep();
     } else {
         RethrowJsonFailure(RequestDecodeFailure, JsonRequestSource, [&] {
             const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
             // Both texts are in the tree, which lives until the end of this block.
-            std::string_view usernameText;
-            std::string_view ticketText;
             document->GetMandatoryMember("username", usernameText);
             document->GetMandatoryMember("ticket", ticketText);
-            username.Get().AssignValidUTF8(usernameText);
-            DecodeTicket(ticketText, ticket.Get());
+            keep();
         });
     }
     // Both values are checked before either is stored, so a refused request leaves the message unchanged;
@@ -147,7 +131,8 @@ void JsonAuthenticationRequestMessageDecoderExtension::Decode(QX::IBinaryChannel
     auto& request = static_cast<AuthenticationRequestMessage&>(message);
     request.SwapUsername(username.Get());
     request.SwapTicket(ticket.Get());
-    TrimSpares(username.Get(), ticket.Get());
+    username.Trim();
+    ticket.Trim();
 }
 
 void BinaryAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -161,7 +146,7 @@ void BinaryAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChanne
     SpareStorage<QX::UniString> userId;  // see SpareStorage.h
     QX::IChannelX(channel, QX::GetNetworkByteOrderIProtocolX()).Read(userId.Get());
     static_cast<AuthenticationResultMessage&>(message).SwapUserId(userId.Get());
-    TrimSpare(userId.Get());
+    userId.Trim();
 }
 
 void JsonAuthenticationResultMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
@@ -190,7 +175,7 @@ void JsonAuthenticationResultMessageDecoderExtension::Decode(QX::IBinaryChannel&
         });
     }
     static_cast<AuthenticationResultMessage&>(message).SwapUserId(userId.Get());
-    TrimSpare(userId.Get());
+    userId.Trim();
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions

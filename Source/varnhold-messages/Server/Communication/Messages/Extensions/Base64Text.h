@@ -1,6 +1,6 @@
 // Base64Text: the Base64 text of some bytes as a member value for a JSON writer, made in storage that the
 // calling thread keeps between messages (see SpareStorage.h), so that encoding one message after another
-// allocates nothing for it. A text longer than RetainedSize is not kept after the object ends.
+// allocates nothing for it; a long text is not kept after the object ends (SpareStorage::Trim).
 //
 //   Base64Text ticket;
 //   ticket.Encode(data, size);
@@ -19,16 +19,12 @@ namespace Varnhold::Server::Communication::Messages::Extensions {
 
 class Base64Text final {
 public:
-    static constexpr std::size_t RetainedSize = 64 * 1024;
-
     Base64Text() = default;
     Base64Text(const Base64Text&) = delete;
     Base64Text& operator=(const Base64Text&) = delete;
     ~Base64Text() {
-        if (bytes_.Get().size() > RetainedSize) {
-            std::string().swap(bytes_.Get());
-            QX::UniString().Swap(text_.Get());
-        }
+        bytes_.Trim();
+        text_.Trim();
     }
 
     // The text of `size` bytes at `data`, valid until the next call or the end of the object. Throws what

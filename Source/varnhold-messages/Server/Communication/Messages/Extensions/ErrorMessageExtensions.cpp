@@ -52,25 +52,25 @@ void JsonErrorMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const
 }
 
 void JsonErrorMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    auto& error = static_cast<ErrorMessage&>(message);
+    std::string_view text;
+    unsigned int code = 0;
+    const auto keep = [&] {
+        auto& error = static_cast<ErrorMessage&>(message);
+        error.GetErrorMessage().AssignValidUTF8(text);  // in the storage the text has
+        error.SetErrorCode(code);
+    };
     // The document as the encoder writes it is read without a tree (the same result, see the reader).
     JSON::CompactObjectReader reader(channel);
-    std::string_view compactText;
-    unsigned int compactCode = 0;
-    if (reader.Read("error-message", compactText) && reader.Read("error-code", compactCode) &&
-        reader.Finish()) {
-        error.GetErrorMessage().AssignValidUTF8(compactText);
-        error.SetErrorCode(compactCode);
+    if (reader.Read("error-message", text) && reader.Read("error-code", code) && reader.Finish()) {
+        keep();
         return;
     }
     RethrowJsonFailure("Failed to decode error message.", JsonSource, [&] {
         const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-        std::string_view text;  // in the tree, which lives until the end of this block
-        unsigned int code = 0;
+        // The text is in the tree, which lives until the end of this block.
         document->GetMandatoryMember("error-message", text);
         document->GetMandatoryMember("error-code", code);
-        error.GetErrorMessage().AssignValidUTF8(text);  // in the storage the text has
-        error.SetErrorCode(code);
+        keep();
     });
 }
 

@@ -46,19 +46,19 @@ MultipartPart& SparePart(Parts& parts, unsigned int index) {
     return *part;
 }
 
-// Swaps the decoded spare parts into `message`; the parts the message held become the spare, unless they
-// are many or large.
-void SwapParts(SpareStorage<Parts>& spare, Parts& parts, unsigned int count, Message& message) {
-    parts.SetSize(count);
-    static_cast<MultipartMessage&>(message).GetParts().Swap(parts);
+// Fills the thread's spare parts with `fill` and swaps them into `message` (see SpareStorage.h); the parts
+// the message held become the spare, unless they are many or their contents large.
+template <class Fill>
+void DecodeParts(Message& message, Fill&& fill) {
+    SpareStorage<Parts> spare;
+    spare.FillAndSwap(static_cast<MultipartMessage&>(message).GetParts(), std::forward<Fill>(fill));
     std::size_t held = 0;
-    for (const auto& part : parts) {
+    for (const auto& part : spare.Get()) {
         held += part.IsNull() ? 0 : part->GetContent().GetCapacity();
     }
     if (held > RetainedContentBytes) {
-        Parts().Swap(parts);
+        Parts().Swap(spare.Get());
     }
-    spare.Trim();
 }
 
 }  // namespace
@@ -85,22 +85,21 @@ void BinaryMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel,
 void BinaryMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
     QX::IChannelX input(channel, QX::GetNetworkByteOrderIProtocolX());
     const unsigned int count = input.ReadUInt32();
-    // Decoded into the thread's spare parts, reusing their storage, then swapped in (see SpareStorage.h).
-    SpareStorage<Parts> spare;
     SpareStorage<QX::UniString> contentType;
-    Parts& parts = spare.Get();
-    for (unsigned int i = 0; i < count; ++i) {
-        input.Read(contentType.Get());
-        const unsigned int size = input.ReadUInt32();
-        MultipartPart& part = SparePart(parts, i);
-        Content& content = part.GetContent();
-        content.Clear();
-        if (content.AppendFrom(channel, size) != size) {
-            QX::IBinaryChannel::ThrowEndOfInput(size, content.GetSize());
+    DecodeParts(message, [&](Parts& parts) {
+        for (unsigned int i = 0; i < count; ++i) {
+            input.Read(contentType.Get());
+            const unsigned int size = input.ReadUInt32();
+            MultipartPart& part = SparePart(parts, i);
+            Content& content = part.GetContent();
+            content.Clear();
+            if (content.AppendFrom(channel, size) != size) {
+                QX::IBinaryChannel::ThrowEndOfInput(size, content.GetSize());
+            }
+            part.SetContentType(contentType.Get());  // refuses an empty one
         }
-        part.SetContentType(contentType.Get());  // refuses an empty one
-    }
-    SwapParts(spare, parts, count, message);
+        parts.SetSize(count);
+    });
 }
 
 void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, const Message& message) const {
@@ -127,35 +126,33 @@ void JsonMultipartMessageEncoderExtension::Encode(QX::OBinaryChannel& channel, c
 }
 
 void JsonMultipartMessageDecoderExtension::Decode(QX::IBinaryChannel& channel, Message& message) const {
-    // Decoded into the thread's spare parts, reusing their storage, then swapped in (see SpareStorage.h).
-    SpareStorage<Parts> spare;
     SpareStorage<QX::UniString> contentType;
-    Parts& parts = spare.Get();
-    unsigned int size = 0;
-    RethrowJsonFailure(JsonDecodeFailure, JsonSource, [&] {
-        const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
-        QX::Ref<JSON::ArrayValue, QX::Counter> array;
-        document->GetMandatoryMember("parts", array);
-        size = array->GetSize();
-        parts.Reserve(size);  // the parts are in the parsed document already
-        for (unsigned int i = 0; i < size; ++i) {
-            const auto object = JSON::ObjectValue::Cast(array->Get(i));
-            object->GetMandatoryMember("content-type", contentType.Get());
-            std::string_view text;  // in the tree
-            object->GetMandatoryMember("content", text);
-            MultipartPart& part = SparePart(parts, i);
-            const auto status = Varnhold::Common::Base64::DecodeInPlace(text, part.GetContent());
-            if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
-                const QX::IllegalArgumentException cause(
-                    QX::UniString::Printf("Invalid content of part %u: %s.", i,
-                                          Varnhold::Common::Base64::Describe(status)),
-                    JsonSource, __LINE__);
-                throw MessageCodecException(JsonDecodeFailure, JsonSource, __LINE__, cause, -7003);
+    DecodeParts(message, [&](Parts& parts) {
+        RethrowJsonFailure(JsonDecodeFailure, JsonSource, [&] {
+            const auto document = JSON::ObjectValue::Cast(JSON::JDOMParser().Parse(channel, false));
+            QX::Ref<JSON::ArrayValue, QX::Counter> array;
+            document->GetMandatoryMember("parts", array);
+            const unsigned int size = array->GetSize();
+            parts.Reserve(size);  // the parts are in the parsed document already
+            for (unsigned int i = 0; i < size; ++i) {
+                const auto object = JSON::ObjectValue::Cast(array->Get(i));
+                object->GetMandatoryMember("content-type", contentType.Get());
+                std::string_view text;  // in the tree
+                object->GetMandatoryMember("content", text);
+                MultipartPart& part = SparePart(parts, i);
+                const auto status = Varnhold::Common::Base64::DecodeInPlace(text, part.GetContent());
+                if (status != Varnhold::Common::Base64::DecodeStatus::Ok) {
+                    const QX::IllegalArgumentException cause(
+                        QX::UniString::Printf("Invalid content of part %u: %s.", i,
+                                              Varnhold::Common::Base64::Describe(status)),
+                        JsonSource, __LINE__);
+                    throw MessageCodecException(JsonDecodeFailure, JsonSource, __LINE__, cause, -7003);
+                }
+                part.SetContentType(contentType.Get());  // refuses an empty one
             }
-            part.SetContentType(contentType.Get());  // refuses an empty one
-        }
+            parts.SetSize(size);
+        });
     });
-    SwapParts(spare, parts, size, message);
 }
 
 }  // namespace Varnhold::Server::Communication::Messages::Extensions
